@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmar {
+
+class FolderItem;
+
+// A random-access byte stream over a file or over memory, with a 64-bit
+// position and length. Reads go through a buffer, so many small reads cost
+// no system call each. Multi-byte values follow the endian switch
+// (little-endian by default). Reading past the end yields fewer bytes (or 0
+// for a number) and no error; a failed system call sets LastErrorCode.
+class BinaryStream {
+ public:
+  // Opens an existing file; nullptr when it cannot be opened (errorCode gets errno).
+  static std::unique_ptr<BinaryStream> Open(const FolderItem& file, bool writeable,
+                                            int* errorCode = nullptr);
+  // Creates a file for reading and writing; an existing one is emptied when
+  // overwrite is true and refused (nullptr) otherwise.
+  static std::unique_ptr<BinaryStream> Create(const FolderItem& file, bool overwrite,
+                                              int* errorCode = nullptr);
+  // A readable and writeable stream over memory that grows as it is written.
+  static std::unique_ptr<BinaryStream> OverMemory(std::string bytes = {});
+
+  virtual ~BinaryStream();
+  BinaryStream(const BinaryStream&) = delete;
+  BinaryStream& operator=(const BinaryStream&) = delete;
+
+  bool LittleEndian() const { return mLittleEndian; }
+  void SetLittleEndian(bool littleEndian) { mLittleEndian = littleEndian; }
+
+  std::uint64_t Position() const;
+  void SetPosition(std::uint64_t position);
+  std::uint64_t Length() const;
+  // Truncates, or extends with zero bytes; the position is kept.
+  void SetLength(std::uint64_t length);
+  bool Eof() const;
+  bool IsOpen() const;
+  bool IsWriteable() const;
+
+  std::string Read(std::size_t count);
+  std::uint8_t ReadUInt8();
+  std::int8_t ReadInt8();
+  std::uint16_t ReadUInt16();
+  std::int16_t ReadInt16();
+  std::uint32_t ReadUInt32();
+  std::int32_t ReadInt32();
+  std::uint64_t ReadUInt64();
+
+  void Write(std::string_view bytes);
+  void WriteUInt8(std::uint8_t value);
+  void WriteUInt16(std::uint16_t value);
+  void WriteUInt32(std::uint32_t value);
+  void WriteUInt64(std::uint64_t value);
+
+  // Pushes buffered writes to the system; false when that failed.
+  bool Flush();
+  // Flushes and releases the file; later calls other than IsOpen and Close are misuse.
+  void Close();
+
+  // 0, or the errno of the last failed system call.
+  int LastErrorCode() const { return mLastErrorCode; }
+  // The bytes of a memory stream, also after Close; throws RuntimeError for a file stream.
+  const std::string& MemoryData() const;
+
+ protected:
+  BinaryStream(std::uint64_t length, bool writeable);
+
+  // The back end. Each call reports failure with errno set.
+  // Up to count bytes from offset; fewer only at the end; -1 on failure.
+  virtual std::int64_t readAt(std::uint64_t offset, char* bytes, std::size_t count) = 0;
+  // All count bytes at offset, a gap before it reading as zeros.
+  virtual bool writeAt(std::uint64_t offset, const char* bytes, std::size_t count) = 0;
+  // Truncates, or extends with zeros.
+  virtual bool resize(std::uint64_t length) = 0;
+  // Gives the file (or whatever the back end holds) back to the system.
+  virtual bool release() = 0;
+  // Bytes of the read/write window; 0 makes every access go straight to the back end.
+  virtual std::size_t bufferCapacity() const = 0;
+  virtual const std::string* memoryBytes() const { return nullptr; }
+
+  bool mLittleEndian = true;
+  int mLastErrorCode = 0;
+
+ private:
+  void requireOpen() const;
+  bool requireWriteable();
+  void recordError();
+  std::uint64_t remaining() const;
+  std::uint64_t windowEnd() const { return mWindowStart + mWindowFill; }
+  bool windowHolds(std::uint64_t position) const;
+  bool flushWindow();
+  bool fillWindow(std::uint64_t position);
+  std::size_t readInto(char* bytes, std::size_t count);
+  void writeFrom(const char* bytes, std::size_t count);
+  template <typename T>
+  T readInteger();
+  template <typename T>
+  void writeInteger(T value);
+
+  bool mOpen = true;
+  bool mWriteable;
+  std::uint64_t mPosition = 0;
+  std::uint64_t mLength;
+  // The window caches bytes [mWindowStart, mWindowStart + mWindowFill) of the
+  // stream's content; [mDirtyFrom, mDirtyTo) of it is not yet written back.
+  std::vector<char> mWindow;
+  std::uint64_t mWindowStart = 0;
+  std::size_t mWindowFill = 0;
+  std::size_t mDirtyFrom = 0;
+  std::size_t mDirtyTo = 0;
+};
+
+}  // namespace velmar

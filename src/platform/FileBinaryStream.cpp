@@ -1,0 +1,76 @@
+#include "platform/FileBinaryStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace velmar {
+
+FileBinaryStream::FileBinaryStream(FileDescriptor fd, std::uint64_t length, bool writeable)
+    : BinaryStream(length, writeable), mFd(std::move(fd)) {}
+
+FileBinaryStream::~FileBinaryStream() { Close(); }
+
+std::unique_ptr<BinaryStream> FileBinaryStream::Open(const std::string& path, bool writeable,
+                                                     int* errorCode) {
+  return openPath(path, writeable ? O_RDWR : O_RDONLY, errorCode);
+}
+
+std::unique_ptr<BinaryStream> FileBinaryStream::Create(const std::string& path, bool overwrite,
+                                                       int* errorCode) {
+  return openPath(path, O_RDWR | O_CREAT | (overwrite ? O_TRUNC : O_EXCL), errorCode);
+}
+
+std::unique_ptr<BinaryStream> FileBinaryStream::openPath(const std::string& path, int flags,
+                                                         int* errorCode) {
+  const auto result = [errorCode](int error, std::unique_ptr<BinaryStream> stream) {
+    if (errorCode != nullptr) *errorCode = error;
+    return stream;
+  };
+  if (path.empty()) return result(ENOENT, nullptr);
+  FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+  if (!fd.valid()) return result(errno, nullptr);
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return result(errno, nullptr);
+  // open() accepts a folder for reading; a stream over one is useless.
+  if (S_ISDIR(status.st_mode)) return result(EISDIR, nullptr);
+  const bool writeable = (flags & O_ACCMODE) == O_RDWR;
+  return result(0, std::unique_ptr<BinaryStream>(new FileBinaryStream(
+                       std::move(fd), static_cast<std::uint64_t>(status.st_size), writeable)));
+}
+
+std::int64_t FileBinaryStream::readAt(std::uint64_t offset, char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        ::pread(mFd.get(), bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool FileBinaryStream::writeAt(std::uint64_t offset, const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put =
+        ::pwrite(mFd.get(), bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool FileBinaryStream::resize(std::uint64_t length) {
+  return ::ftruncate(mFd.get(), static_cast<off_t>(length)) == 0;
+}
+
+bool FileBinaryStream::release() { return mFd.close(); }
+
+}  // namespace velmar
