@@ -1,0 +1,112 @@
+#include "streams/FileWriter.h"
+
+#include <limits>
+#include <utility>
+
+#include "platform/Exceptions.h"
+
+namespace velmar {
+
+FileWriter::FileWriter(FolderItem file) : f(std::move(file)) {}
+
+FileWriter::~FileWriter() {
+  Close();
+}
+
+void FileWriter::ClearError() {
+  error = false;
+}
+
+bool FileWriter::Close() {
+  if (!bs) {
+    return true;
+  }
+  const std::uint64_t length = flushedLength();
+  if (lengthUnexpected(length)) {
+    error = true;
+  }
+  if (length != written) {
+    bs->SetLength(written);
+  }
+  bs->Close();
+  bs.reset();
+  return !error;
+}
+
+bool FileWriter::Flush() {
+  openStream();
+  if (lengthUnexpected(flushedLength())) {
+    error = true;
+  }
+  return !error;
+}
+
+void FileWriter::GetErrorDescription(std::int32_t& code, std::string& message) const {
+  code = error ? -1 : 0;
+  message = error ? "open or write error" : "";
+}
+
+bool FileWriter::Open() {
+  if (bs) {
+    return true;
+  }
+  written = 0;
+  mPreAllocated = kNotPreAllocated;
+  bs = f.Exists() ? BinaryStream::Open(f, true) : BinaryStream::Create(f, false);
+  if (bs) {
+    bs->SetLength(0);
+    if (bs->Length() != 0) {
+      bs.reset();  // a writer that did not open cleanly counts as not open
+    }
+  }
+  error = !bs;
+  return !error;
+}
+
+bool FileWriter::Skip(std::uint64_t count) {
+  BinaryStream& stream = openStream();
+  written += count;
+  if (stream.Length() < written) {
+    stream.SetLength(written);
+  }
+  stream.SetPosition(stream.Position() + count);
+  return true;
+}
+
+bool FileWriter::Write(std::string_view data) {
+  BinaryStream& stream = openStream();
+  written += data.size();
+  stream.Write(data);
+  return true;
+}
+
+void FileWriter::PreAllocate(std::uint64_t size) {
+  BinaryStream& stream = openStream();
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw RuntimeError("PreAllocate: size of 2^63 or more");
+  }
+  mPreAllocated = static_cast<std::int64_t>(size);
+  if (stream.Length() < size) {
+    stream.SetLength(size);
+  }
+}
+
+BinaryStream& FileWriter::openStream() const {
+  if (!bs) {
+    throw RuntimeError("output stream used before a successful Open");
+  }
+  return *bs;
+}
+
+std::uint64_t FileWriter::flushedLength() {
+  if (!bs->Flush()) {
+    error = true;
+  }
+  return f.Length();
+}
+
+bool FileWriter::lengthUnexpected(std::uint64_t length) const {
+  return length != written && static_cast<std::int64_t>(length) != mPreAllocated;
+}
+
+}  // namespace velmar

@@ -1,0 +1,212 @@
+#include "streams/OrvoFolderItem.h"
+
+#include <dlfcn.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <cwchar>
+#include <utility>
+
+namespace velmar {
+
+namespace {
+
+constexpr std::uint32_t kFileTypeMask = 0xF000;
+constexpr std::uint32_t kSymlinkType = 0xA000;
+constexpr std::uint16_t kPermissionMask = 0xFFF;
+
+using LchmodFunction = int (*)(const char*, mode_t);
+
+// Looked up once per run. glibc exports lchmod but cannot change a link's
+// mode on Linux (EOPNOTSUPP); the caller then clears it, which counts as
+// absent for the rest of the run.
+LchmodFunction& lchmodFunction() {
+  static LchmodFunction function =
+      reinterpret_cast<LchmodFunction>(dlsym(RTLD_DEFAULT, "lchmod"));
+  return function;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// Names are UTF-8 here; folding code points lets "Ä" match "ä". A name that
+// is no valid UTF-8 is folded byte by byte.
+std::wstring foldCase(const std::string& name) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::wstring folded(name.begin(), name.end());
+  if (utf8 == static_cast<locale_t>(0)) {
+    return folded;
+  }
+  std::wstring decoded(name.size(), L'\0');
+  const char* source = name.c_str();
+  std::mbstate_t state{};
+  const locale_t previous = uselocale(utf8);
+  const std::size_t length = std::mbsrtowcs(decoded.data(), &source, decoded.size(), &state);
+  uselocale(previous);
+  if (length != static_cast<std::size_t>(-1)) {
+    decoded.resize(length);
+    folded = std::move(decoded);
+  }
+  for (wchar_t& c : folded) {
+    c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), utf8));
+  }
+  return folded;
+}
+
+bool sameParentFolder(const FolderItem& a, const FolderItem& b) {
+  struct stat statA {};
+  struct stat statB {};
+  return stat(a.Parent().AbsolutePath().c_str(), &statA) == 0 &&
+         stat(b.Parent().AbsolutePath().c_str(), &statB) == 0 &&
+         statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
+}
+
+}  // namespace
+
+OrvoFolderItem::OrvoFolderItem(const FolderItem& item) : FolderItem(item) {}
+
+OrvoFolderItem::OrvoFolderItem(std::string absolutePath) : FolderItem(std::move(absolutePath)) {}
+
+void OrvoFolderItem::Delete() {
+  if (IsSymlink()) {
+    unlink(mPath.c_str());
+  } else {
+    FolderItem::Delete();
+  }
+  mNeedsUpdate = true;
+}
+
+bool OrvoFolderItem::Exists() const {
+  if (mNeedsUpdate) {
+    update();
+    return !mNeedsUpdate;
+  }
+  struct stat info {};
+  return stat(mPath.c_str(), &info) == 0;
+}
+
+bool OrvoFolderItem::IsMacAlias() const {
+  refreshIfStale();
+  return mIsAlias;
+}
+
+bool OrvoFolderItem::IsSymlink() const {
+  refreshIfStale();
+  return mIsSymlink;
+}
+
+const std::string& OrvoFolderItem::UnixPath() const {
+  refreshIfStale();
+  return mPath;
+}
+
+std::uint16_t OrvoFolderItem::UnixStatMode() const {
+  refreshIfStale();
+  return static_cast<std::uint16_t>(mMode);
+}
+
+std::uint16_t OrvoFolderItem::UnixPermissions() const {
+  return UnixStatMode() & kPermissionMask;
+}
+
+void OrvoFolderItem::SetUnixPermissions(std::uint16_t mode) {
+  mode &= kPermissionMask;
+  refreshIfStale();
+  int result = 0;
+  if (LchmodFunction& function = lchmodFunction(); function != nullptr) {
+    result = function(mPath.c_str(), mode);
+    if (result != 0 && errno == EOPNOTSUPP) {
+      function = nullptr;
+      result = chmodUnlessLink(mode);
+    }
+  } else {
+    result = chmodUnlessLink(mode);
+  }
+  setLastErrorCode(result == 0 ? 0 : errno);
+  mNeedsUpdate = true;
+}
+
+int OrvoFolderItem::chmodUnlessLink(std::uint16_t mode) const {
+  return mIsSymlink ? 0 : chmod(mPath.c_str(), mode);
+}
+
+void OrvoFolderItem::CreateSymlink(const std::string& target) {
+  refreshIfStale();
+  const int result = symlink(target.c_str(), mPath.c_str());
+  setLastErrorCode(result == 0 ? 0 : errno);
+  mNeedsUpdate = true;
+}
+
+void OrvoFolderItem::update() const {
+  setLastErrorCode(0);
+  mPath = NativePath(*this);
+  struct stat info {};
+  if (lstat(mPath.c_str(), &info) != 0) {
+    setLastErrorCode(errno);
+    return;
+  }
+  mMode = info.st_mode;
+  mIsSymlink = (info.st_mode & kFileTypeMask) == kSymlinkType;
+  if (!mIsSymlink) {
+    mIsAlias = IsAlias();
+  }
+  mNeedsUpdate = false;
+}
+
+void OrvoFolderItem::updateFrom(const OrvoFolderItem& other) {
+  mIsAlias = other.mIsAlias;
+  mIsSymlink = other.mIsSymlink;
+  mNeedsUpdate = other.mNeedsUpdate;
+  mMode = other.mMode;
+  mPath = other.mPath;
+}
+
+void OrvoFolderItem::refreshIfStale() const {
+  if (mNeedsUpdate) {
+    update();
+  }
+}
+
+std::string OrvoFolderItem::NativePath(const FolderItem& item) {
+  std::string path = FSRefMakePath(FSRefOfFolderItem(item));
+  if (!path.empty() || item.IsNull()) {
+    return path;
+  }
+  const std::string parentPath = NativePath(item.Parent());
+  return parentPath.empty() ? std::string() : joinPath(parentPath, item.Name());
+}
+
+std::optional<std::string> OrvoFolderItem::FSRefOfFolderItem(const FolderItem& item) {
+  struct stat info {};
+  if (item.IsNull() || lstat(item.AbsolutePath().c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return item.AbsolutePath();
+}
+
+std::string OrvoFolderItem::FSRefMakePath(const std::optional<std::string>& ref) {
+  return ref.value_or(std::string());
+}
+
+int OrvoFolderItem::lastErrno() {
+  return errno;
+}
+
+bool OrvoFolderItem::SameFolderItem(const FolderItem& a, const FolderItem& b) {
+  if (&a == &b) {
+    return true;
+  }
+  if (!FSRefOfFolderItem(a) || !FSRefOfFolderItem(b)) {
+    return false;
+  }
+  if (a == b) {
+    return true;  // also covers the root, which has no parent
+  }
+  return sameParentFolder(a, b) && foldCase(a.Name()) == foldCase(b.Name());
+}
+
+}  // namespace velmar

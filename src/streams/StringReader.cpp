@@ -1,0 +1,11 @@
+#include "streams/StringReader.h"
+
+#include <utility>
+
+namespace velmar {
+
+StringReader::StringReader(std::string bytes) {
+  bs = BinaryStream::OverMemory(std::move(bytes));
+}
+
+}  // namespace velmar
