@@ -1,14 +1,13 @@
 #include "streams/OrvoFolderItem.h"
 
 #include <dlfcn.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <cerrno>
-#include <cwchar>
 #include <utility>
+
+#include "platform/TextCompare.h"
 
 namespace velmar {
 
@@ -31,30 +30,6 @@ LchmodFunction& lchmodFunction() {
 
 std::string joinPath(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
-// Names are UTF-8 here; folding code points lets "Ä" match "ä". A name that
-// is no valid UTF-8 is folded byte by byte.
-std::wstring foldCase(const std::string& name) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  std::wstring folded(name.begin(), name.end());
-  if (utf8 == static_cast<locale_t>(0)) {
-    return folded;
-  }
-  std::wstring decoded(name.size(), L'\0');
-  const char* source = name.c_str();
-  std::mbstate_t state{};
-  const locale_t previous = uselocale(utf8);
-  const std::size_t length = std::mbsrtowcs(decoded.data(), &source, decoded.size(), &state);
-  uselocale(previous);
-  if (length != static_cast<std::size_t>(-1)) {
-    decoded.resize(length);
-    folded = std::move(decoded);
-  }
-  for (wchar_t& c : folded) {
-    c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), utf8));
-  }
-  return folded;
 }
 
 bool sameParentFolder(const FolderItem& a, const FolderItem& b) {
@@ -206,7 +181,7 @@ bool OrvoFolderItem::SameFolderItem(const FolderItem& a, const FolderItem& b) {
   if (a == b) {
     return true;  // also covers the root, which has no parent
   }
-  return sameParentFolder(a, b) && foldCase(a.Name()) == foldCase(b.Name());
+  return sameParentFolder(a, b) && EqualsIgnoringCase(a.Name(), b.Name());
 }
 
 }  // namespace velmar
