@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <zlib.h>
 
 #include "platform/Exceptions.h"
 #include "platform/IStreamReader.h"
 #include "platform/IStreamWriter.h"
+#include "platform/WholeGzipInflater.h"
 
 namespace velmar {
 
@@ -20,6 +22,13 @@ constexpr int kMemoryLevel = 8;
 // this bounds what the stream holds whatever the member's size.
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kMaxPieceIn = std::numeric_limits<uInt>::max();
+// A member inflated whole holds its input and its output at once; together
+// they stay within this, whatever the member (plus the rounding of
+// WholeGzipInflater's buffers).
+constexpr std::uint64_t kMaxWholeMemory = std::uint64_t{48} << 20;
+// Valid deflate data is hardly larger than what it inflates to (a stored block
+// adds 5 bytes); much more input than that is junk, which zlib can judge.
+constexpr std::uint64_t kInputSlack = 64 * 1024;
 
 Bytef* bytesOf(std::string& buffer, std::size_t offset = 0) {
   return reinterpret_cast<Bytef*>(buffer.data() + offset);
@@ -59,8 +68,49 @@ ZStream::~ZStream() {
   }
 }
 
+void ZStream::SetExpectedSize(std::uint64_t uncompressedSize) {
+  requireMode(false, "SetExpectedSize");
+  if (mReadStarted) {
+    throw RuntimeError("ZStream: SetExpectedSize after Read");
+  }
+  mExpectedSize = uncompressedSize;
+}
+
 std::string ZStream::Read(std::int32_t count) {
   requireMode(false, "Read");
+  if (!mReadStarted) {
+    mReadStarted = true;
+    startReading();
+  }
+  return mWhole ? readWhole(count) : readStreaming(count);
+}
+
+void ZStream::startReading() {
+  if (mErrorValue < 0 || !mExpectedSize || *mExpectedSize > kMaxWholeSize) {
+    return;
+  }
+  const std::uint64_t size = *mExpectedSize;
+  const std::uint64_t maxInput = std::min(size + size / 4 + kInputSlack, kMaxWholeMemory - size);
+  auto whole = std::make_unique<WholeGzipInflater>();
+  if (whole->Inflate(*mReader, static_cast<std::size_t>(maxInput), static_cast<std::size_t>(size))) {
+    mWhole = std::move(whole);
+  } else {
+    // Damaged, truncated, longer than expected or too much input: zlib
+    // starts over on what was read, so the codes are the streaming ones.
+    mReplay = whole->TakeInput();
+  }
+}
+
+std::string ZStream::readWhole(std::int32_t count) {
+  const auto wanted = static_cast<std::size_t>(std::max<std::int32_t>(count, 0));
+  std::string out = mWhole->Take(wanted);
+  // zlib reports the end in the Read that delivers the last bytes whenever the
+  // trailer is already in its input, which here it always is.
+  mErrorValue = !out.empty() && mWhole->Left() == 0 ? kStreamEnd : kOk;
+  return out;
+}
+
+std::string ZStream::readStreaming(std::int32_t count) {
   if (mErrorValue < 0) {
     return {};
   }
@@ -132,7 +182,11 @@ void ZStream::requireMode(bool write, const char* operation) const {
 }
 
 bool ZStream::fillInput() {
-  mBuffer = mReader->Read(static_cast<std::int32_t>(kChunkSize));
+  if (mReplay.empty()) {
+    mBuffer = mReader->Read(static_cast<std::int32_t>(kChunkSize));
+  } else {
+    mBuffer = std::exchange(mReplay, std::string());
+  }
   mZ->next_in = bytesOf(mBuffer);
   mZ->avail_in = static_cast<uInt>(std::min(mBuffer.size(), kMaxPieceIn));
   return !mBuffer.empty();

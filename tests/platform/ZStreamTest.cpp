@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -164,6 +165,24 @@ std::string readAll(ZStream& stream, std::int32_t chunk) {
   }
 }
 
+// Reading goes two ways: streaming through zlib, or, once the caller tells the
+// expected size, whole through libdeflate. Both must give the same bytes and codes.
+enum class ReadPath { Streaming, Whole };
+
+class ZStreamRead : public ::testing::TestWithParam<ReadPath> {
+ protected:
+  std::unique_ptr<ZStream> open(IStreamReader& reader, std::uint64_t expectedSize) {
+    auto stream = std::make_unique<ZStream>(false, nullptr, &reader);
+    if (GetParam() == ReadPath::Whole) {
+      stream->SetExpectedSize(expectedSize);
+    }
+    return stream;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ZStreamRead, ::testing::Values(ReadPath::Streaming, ReadPath::Whole),
+                         [](const auto& info) { return info.param == ReadPath::Whole ? "Whole" : "Streaming"; });
+
 struct RoundTripCase {
   const char* name;
   std::string data;
@@ -180,65 +199,128 @@ std::vector<RoundTripCase> roundTripCases() {
   };
 }
 
-TEST(ZStreamRead, InflatesCompleteMembersInOddChunks) {
+TEST_P(ZStreamRead, InflatesCompleteMembersInOddChunks) {
   for (const auto& c : roundTripCases()) {
     SCOPED_TRACE(c.name);
     StringReader reader(gzipMember(c.data), c.inputPiece);
-    ZStream stream(false, nullptr, &reader);
-    ASSERT_EQ(stream.ErrorValue(), ZStream::kOk);
-    EXPECT_EQ(readAll(stream, c.chunk), c.data);
+    const auto stream = open(reader, c.data.size());
+    ASSERT_EQ(stream->ErrorValue(), ZStream::kOk);
+    EXPECT_EQ(readAll(*stream, c.chunk), c.data);
     // The extraction engine's end check: one more byte must be nothing, and no error.
-    EXPECT_EQ(stream.Read(1), "");
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
   }
 }
 
-TEST(ZStreamRead, PullsInputOnlyAsNeeded) {
+// Whole inflation reuses its buffers from one member to the next.
+TEST_P(ZStreamRead, MembersInARowOfChangingSizes) {
+  const std::string members[] = {randomBytes(3 << 20), compressibleText(100), compressibleText(5 << 20), "",
+                                 randomBytes(1 << 20)};
+  for (const std::string& data : members) {
+    SCOPED_TRACE(data.size());
+    StringReader reader(gzipMember(data));
+    const auto stream = open(reader, data.size());
+    EXPECT_EQ(readAll(*stream, 16384), data);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
+  }
+}
+
+TEST_P(ZStreamRead, PullsAllInputOnlyOnTheWholePath) {
+  const std::string member = gzipMember(randomBytes(4 << 20));
+  StringReader reader(member);
+  const auto stream = open(reader, 4 << 20);
+  EXPECT_EQ(stream->Read(16).size(), 16u);
+  if (GetParam() == ReadPath::Whole) {
+    EXPECT_EQ(reader.Delivered(), member.size());
+  } else {
+    EXPECT_LT(reader.Delivered(), std::size_t{1} << 20);
+  }
+}
+
+TEST(ZStreamReadSize, StreamsMembersAboveTheWholeLimit) {
   const std::string member = gzipMember(randomBytes(4 << 20));
   StringReader reader(member);
   ZStream stream(false, nullptr, &reader);
+  stream.SetExpectedSize(ZStream::kMaxWholeSize + 1);
   EXPECT_EQ(stream.Read(16).size(), 16u);
   EXPECT_LT(reader.Delivered(), std::size_t{1} << 20);
 }
 
 // The extraction engine reads exactly the member's size, then checks the end with Read(1).
-TEST(ZStreamRead, EndCodesOfACompleteMember) {
+TEST_P(ZStreamRead, EndCodesOfACompleteMember) {
   const std::string data = compressibleText(100000);
   const auto size = static_cast<std::int32_t>(data.size());
   {
+    // Streaming, zlib cannot tell the end before it has seen the trailer;
+    // whole, the trailer is always known. Inside its copy loop the engine
+    // takes both codes alike.
     SCOPED_TRACE("trailer not yet seen when the last byte is delivered");
     StringReader reader(gzipMember(data), 1);
-    ZStream stream(false, nullptr, &reader);
-    EXPECT_EQ(stream.Read(size), data);
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
-    EXPECT_EQ(stream.Read(1), "");
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
+    const auto stream = open(reader, data.size());
+    EXPECT_EQ(stream->Read(size), data);
+    EXPECT_EQ(stream->ErrorValue(), GetParam() == ReadPath::Whole ? ZStream::kStreamEnd : ZStream::kOk);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
   }
   {
     SCOPED_TRACE("end reached inside a read that delivered bytes");
     StringReader reader(gzipMember(data));
-    ZStream stream(false, nullptr, &reader);
-    EXPECT_EQ(stream.Read(size + 1), data);
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kStreamEnd);
-    EXPECT_EQ(stream.Read(1), "");
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
-    EXPECT_EQ(stream.Read(1), "");
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
+    const auto stream = open(reader, data.size());
+    EXPECT_EQ(stream->Read(size + 1), data);
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kStreamEnd);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
   }
   {
     SCOPED_TRACE("empty member ends without output");
     StringReader reader(gzipMember(""));
-    ZStream stream(false, nullptr, &reader);
-    EXPECT_EQ(stream.Read(1), "");
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
+    const auto stream = open(reader, 0);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
   }
   {
     SCOPED_TRACE("bytes after the trailer are ignored");
     StringReader reader(gzipMember(data) + "trailing junk");
-    ZStream stream(false, nullptr, &reader);
-    EXPECT_EQ(stream.Read(size), data);
-    EXPECT_EQ(stream.Read(1), "");
-    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
+    const auto stream = open(reader, data.size());
+    EXPECT_EQ(stream->Read(size), data);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
+  }
+  {
+    // More than the whole path takes in for this size: it hands over to zlib.
+    SCOPED_TRACE("a megabyte of junk after the trailer");
+    StringReader reader(gzipMember(data) + randomBytes(1 << 20), 5000);
+    const auto stream = open(reader, data.size());
+    EXPECT_EQ(stream->Read(size), data);
+    EXPECT_EQ(stream->Read(1), "");
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
+  }
+}
+
+// A central record may claim a size the data does not have; the engine then
+// sees a short read, or a surplus byte at its end check, whose code decides
+// the engine's message.
+TEST_P(ZStreamRead, DataOfAnotherSizeThanExpected) {
+  const std::string data = compressibleText(50000);
+  const auto size = static_cast<std::int32_t>(data.size());
+  {
+    SCOPED_TRACE("shorter");
+    StringReader reader(gzipMember(data));
+    const auto stream = open(reader, data.size() + 100);
+    EXPECT_EQ(stream->Read(size + 100), data);
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kStreamEnd);
+  }
+  for (const std::int32_t shortBy : {1, 1000, size}) {
+    SCOPED_TRACE("longer by " + std::to_string(shortBy));
+    StringReader reader(gzipMember(data));
+    const auto stream = open(reader, data.size() - shortBy);
+    EXPECT_EQ(stream->Read(size - shortBy), data.substr(0, size - shortBy));
+    EXPECT_EQ(stream->ErrorValue(), ZStream::kOk);
+    EXPECT_EQ(stream->Read(1), data.substr(size - shortBy, 1));
+    EXPECT_EQ(stream->ErrorValue(), shortBy == 1 ? ZStream::kStreamEnd : ZStream::kOk);
   }
 }
 
@@ -247,7 +329,7 @@ std::string corrupt(std::string bytes, std::size_t offset, char value) {
   return bytes;
 }
 
-TEST(ZStreamRead, ReportsTruncatedAndDamagedData) {
+TEST_P(ZStreamRead, ReportsTruncatedAndDamagedData) {
   const std::string data = compressibleText(20000);
   const std::string member = gzipMember(data);
   // Level 0 stores the bytes, so a changed data byte can only show up in the CRC check.
@@ -274,20 +356,20 @@ TEST(ZStreamRead, ReportsTruncatedAndDamagedData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StringReader reader(c.bytes, 3000);
-    ZStream stream(false, nullptr, &reader);
+    const auto stream = open(reader, data.size());
     std::string out;
-    while (stream.ErrorValue() >= 0) {
-      const std::string piece = stream.Read(4096);
+    while (stream->ErrorValue() >= 0) {
+      const std::string piece = stream->Read(4096);
       out += piece;
       if (piece.empty()) {
         break;
       }
     }
-    EXPECT_EQ(stream.ErrorValue(), c.code);
+    EXPECT_EQ(stream->ErrorValue(), c.code);
     EXPECT_LE(out.size(), data.size());
     // The error sticks.
-    EXPECT_EQ(stream.Read(10), "");
-    EXPECT_EQ(stream.ErrorValue(), c.code);
+    EXPECT_EQ(stream->Read(10), "");
+    EXPECT_EQ(stream->ErrorValue(), c.code);
   }
 }
 
@@ -377,6 +459,9 @@ TEST(ZStream, MisuseThrows) {
   writing.Close();
   writing.Close();
   EXPECT_THROW(writing.Write("x"), RuntimeError);
+  EXPECT_THROW(writing.SetExpectedSize(3), RuntimeError);
+  reading.Read(1);
+  EXPECT_THROW(reading.SetExpectedSize(3), RuntimeError);
   EXPECT_THROW(ZStream(false, &writer, nullptr), RuntimeError);
   EXPECT_THROW(ZStream(true, nullptr, &reader), RuntimeError);
 }
