@@ -1,0 +1,213 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/BinaryStream.h"
+#include "platform/FolderItem.h"
+#include "platform/MemoryBlock.h"
+#include "platform/TextEncoding.h"
+#include "zip/ZipConfig.h"
+
+namespace velmar {
+
+class SeqDataInputStream;
+class ZipArchiveData;
+class ZipEntry;
+class ZipExtraField;
+class ZipSeqOutputStream;
+class ZipFolderItem;
+class ZipProgressNotifier;
+
+// An archive opened from a file or a stream. Reading never changes it; an
+// archive opened for writing writes its central directory back on Flush and
+// Close. Failures return false and leave a message in ErrorMessage.
+class ZipArchive {
+ public:
+  ZipArchive();
+  // Closes; deletes a file this object created when closing it fails.
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  bool Open(std::shared_ptr<BinaryStream> stream, bool write, const TextEncoding& encoding, bool scanLocalHeaders,
+            bool mergeAppleDouble);
+  bool Open(const FolderItem& file, bool write, const TextEncoding& encoding, bool scanLocalHeaders,
+            bool mergeAppleDouble);
+  bool Open(const FolderItem& file, bool write);
+  bool Close();
+  // Writes the directory now.
+  bool Flush();
+
+  bool IsOpen() const;
+  bool IsCorrupted() const { return centralDirCorrupted; }
+  bool IsWritable() const;
+  const std::string& ErrorMessage() const { return errmsg; }
+  // The stored comment bytes.
+  const std::string& Comment() const { return comment_; }
+
+  // Entry access; RuntimeError before a directory was read.
+  std::int32_t EntryCount() const;
+  // 1-based; OutOfBoundsError outside 1..EntryCount.
+  std::shared_ptr<ZipEntry> Entry(std::int32_t index) const;
+  std::int32_t EntryIdxByRawPath(const std::string& rawPath, std::int32_t startIndex) const;
+  std::int32_t IndexOfEntry(const std::shared_ptr<ZipEntry>& entry) const;
+  std::vector<std::string> AllEntriesAsRawPaths() const;
+  // RuntimeError for an archive opened from a stream.
+  std::uint64_t ArchiveSize() const;
+  bool UsesAppleDittoFormat() const;
+  // The folder tree, built on first use or when rebuild is set; RuntimeError
+  // before a directory was read.
+  std::shared_ptr<ZipFolderItem> Tree(bool rebuild);
+  // Expires when this archive goes away, so tree nodes never outlive it unknowingly.
+  std::weak_ptr<ZipArchive* const> SelfReference() const { return mSelfReference; }
+
+  std::shared_ptr<ZipProgressNotifier> ProgressMonitor() const;
+  void SetProgressMonitor(std::shared_ptr<ZipProgressNotifier> monitor);
+
+  // Names.
+  std::string CleanName(const std::string& name) const;
+  bool IsValidName(const std::string& name) const;
+  std::string RawPath(const std::vector<std::string>& components) const;
+  std::string RawPath(const FolderItem& base, const FolderItem& item) const;
+
+  // Adding members. Results: the 1-based index of the new entry; 0 nothing
+  // stored (read-only archive, aborted); -1 an exception; -2 a read, write or
+  // internal failure; -38 a source could not be opened; -50 an empty name.
+  std::int32_t AddItemToRoot(const FolderItem& item, std::int32_t macMode, bool compress);
+  std::int32_t AddItemWithRawPath(const FolderItem& item, const std::string& path, std::int32_t macMode);
+  std::int32_t AddItemByStreams(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                                std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
+                                const std::string& name, std::shared_ptr<ZipExtraField> extra,
+                                std::optional<std::int64_t> date);
+  bool AddFolderContents(const FolderItem& folder, const std::string& path, std::int32_t macMode,
+                         std::int32_t aliasHandling, bool includeInvisible);
+  std::int32_t AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry, const std::string& name,
+                                std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra);
+  std::int64_t CalcItemSize(const FolderItem& item, std::int32_t macMode);
+  std::int64_t CalcFolderSize(const FolderItem& folder, std::int32_t macMode, std::int32_t aliasHandling,
+                              bool includeInvisible);
+  MemoryBlock MakeMacBinaryHeader(const FolderItem& item);
+  MemoryBlock MakeMacBinaryHeader(const FolderItem& item, std::uint64_t dataLength, std::uint32_t rsrcLength,
+                                  const std::string& name);
+  MemoryBlock MakeMacBinaryHeader(std::uint64_t dataLength, std::uint32_t rsrcLength, const std::string& name,
+                                  const std::string& type, const std::string& creator,
+                                  std::optional<std::int64_t> created, std::optional<std::int64_t> modified);
+  std::shared_ptr<ZipExtraField> MakeZipExtraField(const FolderItem& item);
+  std::shared_ptr<ZipExtraField> MakeZipExtraField(const FolderItem& item, const std::string& name);
+  std::shared_ptr<ZipExtraField> MakeZipExtraField(const std::string& type, const std::string& creator,
+                                                   const std::string& name);
+  std::shared_ptr<ZipExtraField> MakeZipExtraField(const std::string& rawBytes);
+  bool AddMacSpecifica() const { return mAddMacSpecifica; }
+  void SetAddMacSpecifica(bool add) { mAddMacSpecifica = add; }
+  std::int32_t DefaultOSMadeBy() const;
+  void SetDefaultOSMadeBy(std::int32_t value);
+  // Starts a new archive on a forward-only output.
+  bool OpenForSequentialWriting(std::shared_ptr<ZipSeqOutputStream> output, const TextEncoding& encoding);
+
+  // Maintenance of an archive opened for writing.
+  void Mark();
+  bool Rollback();
+  bool RemoveEntry(std::int32_t index);
+  std::shared_ptr<ZipEntry> ReplaceEntry(std::int32_t index, std::shared_ptr<ZipEntry> entry);
+  bool Compact();
+  void SetComment(const std::string& comment);
+
+  static TextEncoding EncodedAsDOSLatinUS();
+  static TextEncoding EncodedAsWinLatin1();
+  static TextEncoding EncodedAsUnicode();
+  static TextEncoding EncodedAsMacDefault();
+  static double Version() { return 3.0303; }
+
+  // Shared state, for the entries and the folder tree.
+  const std::shared_ptr<ZipArchiveData>& z_data() const { return d; }
+
+ private:
+  // The weak reference that tree nodes hold; it expires with this object.
+  std::shared_ptr<ZipArchive* const> mSelfReference = std::make_shared<ZipArchive* const>(this);
+  // Offsets in the end of central directory record.
+  static constexpr std::size_t kEndDiskNumberOffset = 4;
+  static constexpr std::size_t kEndDirectoryDiskOffset = 6;
+  static constexpr std::size_t kEndEntriesOnDiskOffset = 8;
+  static constexpr std::size_t kEndEntriesTotalOffset = 10;
+  static constexpr std::size_t kEndDirectorySizeOffset = 12;
+  static constexpr std::size_t kEndDirectoryStartOffset = 16;
+  static constexpr std::size_t kEndCommentLengthOffset = 20;
+
+  // What the end record says about the central directory.
+  struct DirectoryLocation {
+    std::uint16_t count = 0;
+    std::int32_t size = 0;
+  };
+
+  void z_setup();
+  void z_noWriteMsg();
+  void requireEntriesRead() const;
+  void attachStream(std::shared_ptr<BinaryStream> stream);
+  void releaseStream();
+  // A new, empty archive: open for entries with nothing to read.
+  void startEmpty();
+  // Reads the directory of the attached stream; releases the stream on failure.
+  bool readAttached(bool scanLocalHeaders, bool mergeAppleDouble);
+  bool finishOpen(bool write, bool success);
+  bool failOpen(const char* message);
+  // Runs the steps of an Open; a runtime error in them fails the call.
+  bool openGuarded(const std::function<bool()>& steps);
+  bool abandonOpen();
+
+  void z_readDirectory(bool scanLocalHeaders, bool mergeAppleDouble, bool& abort);
+  // The damaged-archive way in: a forward walk over the local headers.
+  void z_scanLocalHeaders(bool mergeAppleDouble, bool& abort);
+  // Reads the member whose local header starts at position and moves
+  // position past its data; false when the scan ends there.
+  bool scanMember(std::uint64_t& position, bool& abort);
+  // Searches the data descriptor of the member whose data starts at the
+  // stream position; false when none turned up before the end of the stream.
+  bool z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool& abort);
+  // True when the descriptor whose signature lies at signatureAt ends a
+  // member's data; its values then went into that member's header.
+  bool takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dataStart, std::uint64_t signatureAt,
+                      MemoryBlock& header);
+  // Finds the earlier member of unconfirmed size whose data ends size bytes
+  // before position, drops every entry read after it and points header at
+  // its header block.
+  bool z_findPreviousEntry(std::uint32_t size, std::int64_t position, MemoryBlock*& header);
+  void reportScanProgress(std::uint64_t done, bool& abort);
+  bool findEndOfCentralDirectory(DirectoryLocation& location);
+  // The bytes the end record lies in and where in them it starts.
+  bool searchEndRecord(std::string& tail, std::size_t& recordStart);
+  bool readCentralDirectory(const DirectoryLocation& location);
+  bool readDirectoryRecord(std::int32_t& remaining);
+  // Reads the name, extra field and comment that follow header in the
+  // stream and appends the member to the entry list.
+  std::shared_ptr<ZipEntry> appendEntry(MemoryBlock header);
+  void mergeAppleDoubleEntries(std::size_t firstRead);
+  std::string z_pathToEncName(const std::string& rawPath) const;
+  ZipConfig::LongFileHeader z_convertShortToLongHeader(const ZipConfig::ShortFileHeader& local) const;
+
+  bool z_writeDirectory();
+  // Appends the entry's central record; false with errmsg set when the entry
+  // cannot give its extra field.
+  bool appendEntryRecord(ZipEntry& entry, std::string& records);
+  std::string endRecord(std::size_t count, std::uint64_t directorySize) const;
+
+  bool centralDirCorrupted = false;
+  std::string comment_;
+  std::shared_ptr<ZipArchiveData> d;
+  bool entriesRead = false;
+  std::string errmsg;
+  bool justCreated = false;
+  bool mAddMacSpecifica = false;
+  std::int64_t markDirStart = 0;
+  bool marked = false;
+  std::int32_t markEntries = 0;
+  std::int64_t startOfDirInArchive = 0;
+  bool writeMode = false;
+  bool writeSequentially = false;
+};
+
+}  // namespace velmar

@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "platform/Yield.h"
+#include "zip/ZipArchive.h"
+#include "zip/ZipArchiveData.h"
+#include "zip/ZipEntry.h"
+#include "zip/ZipProgressNotifier.h"
+
+namespace velmar {
+
+namespace {
+
+constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
+constexpr std::uint16_t kHighestVersionNeeded = 20;
+constexpr std::uint16_t kDataDescriptorFlag = 8;
+
+constexpr std::size_t kSearchChunkSize = 0x40000;
+constexpr std::string_view kDescriptorKey("PK\x07\x08", 4);
+// Offsets in a data descriptor and in the 4 bytes after it.
+constexpr std::size_t kDescriptorCrcOffset = 4;
+constexpr std::size_t kDescriptorCompressedSizeOffset = 8;
+constexpr std::size_t kDescriptorSizeOffset = 12;
+constexpr std::size_t kNextSignatureOffset = ZipConfig::kDataDescriptorSize;
+// A descriptor with the signature that follows it. Chunks overlap by this
+// much, so a descriptor across a chunk border is seen whole in the next one.
+constexpr std::size_t kDescriptorWithNext = kNextSignatureOffset + 4;
+
+// The stream offset where a member's data starts, from its header block.
+std::int64_t dataStartOf(const MemoryBlock& header) {
+  return static_cast<std::int64_t>(header.UInt32Value(ZipEntry::kLocalHeaderOffset)) +
+         static_cast<std::int64_t>(kLocalHeaderSize) + header.UInt16Value(ZipEntry::kNameLengthOffset) +
+         header.UInt16Value(ZipEntry::kExtraLengthOffset) + header.UInt16Value(ZipEntry::kCommentLengthOffset);
+}
+
+}  // namespace
+
+// The abort flag only travels to the monitor; Open looks at it once the scan
+// has run to its end.
+void ZipArchive::z_scanLocalHeaders(bool mergeAppleDouble, bool& abort) {
+  centralDirCorrupted = true;
+  d->entries_1.resize(1);
+  d->mergedEntries.clear();
+  const std::uint64_t length = d->zipStream->Length();
+  reportScanProgress(0, abort);
+  std::uint64_t position = 0;
+  while (position + kLocalHeaderSize < length && scanMember(position, abort)) {
+    reportScanProgress(std::min(position, length), abort);
+    Yield();
+  }
+  if (mergeAppleDouble) {
+    // Built from the list as the scan left it, so members dropped by a
+    // repair are never paired.
+    mergeAppleDoubleEntries(1);
+  }
+  entriesRead = true;
+}
+
+bool ZipArchive::scanMember(std::uint64_t& position, bool& abort) {
+  BinaryStream& stream = *d->zipStream;
+  stream.SetPosition(position);
+  ZipConfig::ShortFileHeader local;
+  local.SetStringValue(true, stream.Read(kLocalHeaderSize));
+  // The central directory, or a member this reader cannot handle, ends the walk.
+  if (local.signature != ZipConfig::kLocalHeaderSignature || local.versionNeeded > kHighestVersionNeeded) {
+    return false;
+  }
+  MemoryBlock header = MemoryBlock::FromBytes(z_convertShortToLongHeader(local).StringValue(true));
+  header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(position));
+  // Held here: a repair may drop this entry from the list while its header is searched for.
+  const std::shared_ptr<ZipEntry> entry = appendEntry(std::move(header));
+  if (local.compressedSize == 0 && (local.flags & kDataDescriptorFlag) != 0) {
+    if (!z_findEndOfData(stream, entry->z_Header(), abort)) {
+      return false;
+    }
+    position = stream.Position();
+  } else {
+    position = stream.Position() + local.compressedSize;
+  }
+  return true;
+}
+
+// Every signature in a chunk is examined, not only the first: a chance
+// "PK\7\8" inside the data must not hide the real descriptor behind it. A
+// signature within the overlap at the end of a chunk is left to the next
+// chunk, so none is examined twice and each is seen with its next 20 bytes.
+bool ZipArchive::z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool& abort) {
+  const std::uint64_t dataStart = stream.Position();
+  const std::uint64_t length = stream.Length();
+  for (;;) {
+    const std::uint64_t chunkStart = stream.Position();
+    const std::string chunk = stream.Read(kSearchChunkSize);
+    if (chunk.size() < ZipConfig::kDataDescriptorSize) {
+      break;
+    }
+    const bool last = chunk.size() < kSearchChunkSize || stream.Position() >= length;
+    const std::size_t searchEnd = last ? chunk.size() : chunk.size() - kDescriptorWithNext;
+    for (std::size_t k = chunk.find(kDescriptorKey); k < searchEnd; k = chunk.find(kDescriptorKey, k + 1)) {
+      if (chunk.size() - k < ZipConfig::kDataDescriptorSize) {
+        break;
+      }
+      const MemoryBlock descriptor = MemoryBlock::FromBytes(std::string_view(chunk).substr(k, kDescriptorWithNext));
+      const std::uint64_t signatureAt = chunkStart + k;
+      if (takeDescriptor(descriptor, dataStart, signatureAt, header)) {
+        stream.SetPosition(signatureAt + ZipConfig::kDataDescriptorSize);
+        return true;
+      }
+    }
+    if (last) {
+      break;
+    }
+    stream.SetPosition(stream.Position() - kDescriptorWithNext);
+    reportScanProgress(stream.Position(), abort);
+    Yield();
+  }
+  header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(stream.Position() - dataStart));
+  header.SetUInt32Value(ZipEntry::kSizeOffset, ZipEntry::kUnknownSize);
+  return false;
+}
+
+// A descriptor counts when a header follows it or the file ends right after
+// it. One that does not fit the member being searched may still be the end of
+// an earlier member whose search settled too soon, on a descriptor inside
+// that member's data (a ZIP file stored in the archive).
+bool ZipArchive::takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dataStart, std::uint64_t signatureAt,
+                                MemoryBlock& header) {
+  // Only the last chunk can hold a descriptor without the 4 bytes after it.
+  const bool atEnd = d->zipStream->Length() < signatureAt + kDescriptorWithNext;
+  if (!atEnd) {
+    const std::uint32_t next = descriptor.UInt32Value(kNextSignatureOffset);
+    if (next != ZipConfig::kLocalHeaderSignature && next != ZipConfig::kCentralHeaderSignature) {
+      return false;
+    }
+  }
+  const auto distance = static_cast<std::int64_t>(signatureAt - dataStart);
+  const std::uint32_t compressedSize = descriptor.UInt32Value(kDescriptorCompressedSizeOffset);
+  MemoryBlock* target = &header;
+  if (descriptor.Int32Value(kDescriptorCompressedSizeOffset) == distance ||
+      z_findPreviousEntry(compressedSize, static_cast<std::int64_t>(signatureAt), target)) {
+    target->SetUInt32Value(ZipEntry::kCrcOffset, descriptor.UInt32Value(kDescriptorCrcOffset));
+    target->SetUInt32Value(ZipEntry::kCompressedSizeOffset, compressedSize);
+    target->SetUInt32Value(ZipEntry::kSizeOffset, descriptor.UInt32Value(kDescriptorSizeOffset));
+  } else {
+    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(distance));
+    header.SetUInt32Value(ZipEntry::kSizeOffset, ZipEntry::kUnknownSize);
+  }
+  return true;
+}
+
+bool ZipArchive::z_findPreviousEntry(std::uint32_t size, std::int64_t position, MemoryBlock*& header) {
+  auto& entries = d->entries_1;
+  for (std::size_t i = entries.size() - 1; i >= 1; --i) {
+    MemoryBlock& candidate = entries[i]->z_Header();
+    const bool matches = candidate.UInt32Value(ZipEntry::kSizeOffset) == ZipEntry::kUnknownSize &&
+                         position - dataStartOf(candidate) == static_cast<std::int64_t>(size);
+    Yield();
+    if (matches) {
+      // Everything read after this member came from inside its data.
+      entries.resize(i + 1);
+      header = &entries[i]->z_Header();
+      return true;
+    }
+  }
+  return false;
+}
+
+void ZipArchive::reportScanProgress(std::uint64_t done, bool& abort) {
+  if (d->monitor) {
+    d->monitor->EntryProgress(nullptr, d->zipStream->Length(), done, abort);
+  }
+}
+
+}  // namespace velmar

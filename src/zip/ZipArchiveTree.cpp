@@ -1,0 +1,13 @@
+#include "zip/ZipArchive.h"
+#include "zip/ZipArchiveData.h"
+#include "zip/ZipFolderItem.h"
+
+namespace velmar {
+
+std::shared_ptr<ZipFolderItem> ZipArchive::Tree(bool rebuild) {
+  EntryCount();  // raises RuntimeError before a directory was read
+  if (!d->tree || rebuild) d->tree = ZipFolderItem::makeTree(*this);
+  return d->tree;
+}
+
+}  // namespace velmar

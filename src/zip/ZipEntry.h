@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/EncodedString.h"
+#include "platform/FolderItem.h"
+#include "platform/MemoryBlock.h"
+
+namespace velmar {
+
+class SeqDataOutputStream;
+class ZipArchiveData;
+class ZipExtraField;
+
+// One member of an open archive: its central directory record, its decoded
+// name, and the extraction engine. Failures set ErrorMessage (which stays
+// until the next failure) and return false or nothing.
+class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
+ public:
+  // Offsets in the 46-byte central header block.
+  static constexpr std::size_t kHostSystemOffset = 5;
+  static constexpr std::size_t kFlagsOffset = 8;
+  static constexpr std::size_t kMethodOffset = 10;
+  static constexpr std::size_t kDosTimeOffset = 12;
+  static constexpr std::size_t kDosDateOffset = 14;
+  static constexpr std::size_t kCrcOffset = 16;
+  static constexpr std::size_t kCompressedSizeOffset = 20;
+  static constexpr std::size_t kSizeOffset = 24;
+  static constexpr std::size_t kNameLengthOffset = 28;
+  static constexpr std::size_t kExtraLengthOffset = 30;
+  static constexpr std::size_t kCommentLengthOffset = 32;
+  static constexpr std::size_t kInternalAttributesOffset = 36;
+  static constexpr std::size_t kExternalAttributesOffset = 38;
+  static constexpr std::size_t kLocalHeaderOffset = 42;
+
+  static constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+
+  // extra null: an empty locked field. Decodes the name and analyses it.
+  ZipEntry(std::shared_ptr<ZipArchiveData> d, MemoryBlock header, std::string zipEncName,
+           std::shared_ptr<ZipExtraField> extra, std::string zipEncComment);
+
+  // Names.
+  std::string Name() const;  // UTF-8, the last path component
+  void GetPath(std::vector<std::string>& out) const;
+  std::string RawPath() const;  // the stored path as UTF-8 text
+  bool SameRawPath(const std::string& rawPath) const;
+  std::string Comment() const;
+
+  // Central record fields.
+  std::uint32_t Size() const;
+  std::uint32_t CompressedSize() const;
+  std::int32_t CompressionMethod() const;
+  std::int32_t OSMadeBy() const;
+  std::int32_t ExternalFileAttributes() const;
+  std::uint32_t CRC32() const;
+  bool IsDirectory() const { return isFolder; }
+  bool IsEncrypted() const;
+  bool IsTextFile() const;
+  bool CanExtract() const;
+  const std::string& ErrorMessage() const { return errmsg; }
+  void EnableFileLocking(bool enable) { lockFiles = enable; }
+  void EnableMacBinary1Detection(bool enable) { supportMB1 = enable; }
+
+  // Mac metadata and times.
+  std::shared_ptr<ZipExtraField> ExtraField();  // from the local header
+  std::shared_ptr<ZipExtraField> ExtraFieldInCentralDir() const;
+  bool GetMacBinaryHeader(std::optional<MemoryBlock>& header);
+  // file follows a rename to the Mac name.
+  void ApplyMacBinaryInformation(FolderItem& file, const std::optional<MemoryBlock>& header);
+  // Seconds since 1970 (UTC) of the DOS date and time read as local time; nothing when both are 0.
+  std::optional<std::int64_t> Time() const;
+  static std::int32_t UTCOffsetInMinutes();
+
+  // Writing side.
+  void SetComment(const std::string& comment);
+  void SetExternalFileAttributes(std::int32_t value);
+  void SetOSMadeBy(std::int32_t value);
+  void SetTextFileFlag(bool isText);
+  void SetExtraFieldInCentralDir(std::shared_ptr<ZipExtraField> extra);
+
+  // Into memory; nothing on failure.
+  std::optional<std::string> Extract(bool withMacData);
+  bool Extract(bool withMacData, SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut,
+               std::optional<MemoryBlock>& macHeader);
+  bool Extract(const FolderItem& destination);
+  // destination may name nothing when keepPartial is set: then a verification.
+  bool Extract(const FolderItem& destination, bool withMacData, bool markExecutables, bool keepPartial,
+               bool ignoreBadMacData);
+  bool Verify();
+  // MakeDestination followed by Extract, with root as the boundary that
+  // link targets must stay inside.
+  bool ExtractBelow(const FolderItem& root, bool withMacData, bool markExecutables, bool keepPartial,
+                    bool ignoreBadMacData);
+  // Extract to destination, with boundary as the folder that link targets
+  // must stay inside (the folder tree extracts this way).
+  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, bool withMacData,
+                     bool markExecutables, bool keepPartial, bool ignoreBadMacData);
+  // The member's destination below root; names nothing when the path would
+  // leave root or pass through a symbolic link (ErrorMessage says why).
+  FolderItem MakeDestination(const FolderItem& root, bool followAliases);
+  FolderItem MakeDestinationChild(const FolderItem& parent, const std::string& name, bool followAliases);
+
+  // The engine.
+  bool z_unzip(SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut, bool macDetect, bool headerOnly,
+               std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData, bool& aborted);
+  const MemoryBlock& z_Header() const { return header; }
+  MemoryBlock& z_Header() { return header; }
+  const std::string& z_origEncodedName() const { return zipEncName; }
+  const std::string& z_origEncodedComment() const { return zipEncComment; }
+  bool z_hasDittoNameSet() const { return z_hasDittoName; }
+  bool z_isTheAppleDoubleEntry() const { return thisIsTheAppleDoubleEntry; }
+  std::shared_ptr<ZipEntry> z_appleDoubleEntry() const { return appleDoubleEntry; }
+  void z_setAppleDoubleEntry(const std::shared_ptr<ZipEntry>& companion);
+  void z_setError(std::int32_t code);
+  // Renames file back to its Mac name; file then names the renamed item.
+  void z_adjustMacFilename(const std::string& macName, std::int32_t script, FolderItem& file);
+  // MacBinary level of a 128-byte header: 0 none, 1 (only with MacBinary I
+  // detection), 2, 3 or 4 (MacBinary II, III, newer).
+  std::int32_t z_MBHdrLevel(const MemoryBlock& block) const;
+  // CRC-16 of MacBinary II over the first length bytes.
+  static std::int32_t z_CRC(const MemoryBlock& block, std::size_t length);
+
+ private:
+  // Sets isFolder and z_hasDittoName. The path components, the decoded name
+  // (sysEncName) and comment (sysEncComment) are derived from the stored
+  // bytes when asked for, so that large directories stay small in memory.
+  void z_checkRawPath();
+  std::vector<std::string> path() const;  // UTF-8 components
+  EncodedString sysEncName() const;
+  EncodedString sysEncComment() const;
+  bool z_unzipMBHdr(bool appleDouble, const std::string& bytes, std::optional<MemoryBlock>& macHeader,
+                    std::int64_t& offset);
+
+  // One run of z_unzip with its working values (ZipEntryUnzip.cpp).
+  class Unzipper;
+  // Extract steps 4 to 8 (ZipEntryExtract.cpp).
+  bool prepareFolder(const FolderItem& destination, bool mayBeLink);
+  bool prepareFile(const FolderItem& destination, bool isLink, bool withMacData,
+                   std::unique_ptr<SeqDataOutputStream>& dataOut, std::unique_ptr<SeqDataOutputStream>& rsrcOut);
+  bool createLink(const FolderItem& destination, const std::string& target, const FolderItem& boundary);
+  void applyAttributes(FolderItem& destination, const std::optional<MemoryBlock>& macHeader, bool isLink,
+                       bool markExecutables);
+  bool refuse(const std::string& message);
+
+  std::shared_ptr<ZipEntry> appleDoubleEntry;
+  std::shared_ptr<ZipArchiveData> d;
+  std::string errmsg;
+  std::shared_ptr<ZipExtraField> extra;
+  MemoryBlock header;
+  bool isFolder = false;
+  bool lockFiles = false;
+  bool supportMB1 = false;
+  bool thisIsTheAppleDoubleEntry = false;
+  std::string zipEncComment;
+  std::string zipEncName;
+  bool z_hasDittoName = false;
+};
+
+}  // namespace velmar

@@ -1,0 +1,376 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/BinaryStream.h"
+#include "platform/Exceptions.h"
+#include "streams/FileWriter.h"
+#include "streams/OrvoFolderItem.h"
+#include "streams/RsrcForkWriter.h"
+#include "streams/StringWriter.h"
+#include "zip/ZipArchiveData.h"
+#include "zip/ZipEntry.h"
+#include "zip/ZipExtraField.h"
+
+namespace velmar {
+
+namespace {
+
+constexpr std::uint16_t kFileTypeMask = 0xF000;
+constexpr std::uint16_t kSymlinkType = 0xA000;
+constexpr std::uint16_t kPermissionMask = 0xFFF;
+// Like Info-ZIP unzip by default, an archive never grants set-user-ID or
+// set-group-ID: extraction often runs with rights the archive's maker lacks.
+constexpr std::uint16_t kSetIdBits = 06000;
+constexpr std::uint16_t kExecuteBits = 0111;
+constexpr std::int32_t kHiddenAttribute = 0x2;
+// Hosts whose external attributes carry the MS-DOS hidden bit, and those
+// whose high half carries a Unix mode.
+constexpr std::int32_t kHostMSDOS = 0;
+constexpr std::int32_t kHostUnix = 3;
+constexpr std::int32_t kHostNTFS = 11;
+constexpr std::int32_t kHostMacOSX = 7;
+// The longest target the system can store in a link.
+constexpr std::size_t kMaxLinkTarget = PATH_MAX - 1;
+// The kernel gives up after as many links.
+constexpr int kMaxLinkHops = 40;
+
+constexpr const char* kInternalError = "Internal error (exception)";
+constexpr const char* kPathLeaves = "Refused: the path leaves the destination folder";
+constexpr const char* kPathThroughLink = "Refused: the path passes through a symbolic link";
+constexpr const char* kPathHasNul = "Refused: the path contains a NUL byte";
+constexpr const char* kFolderIsLink = "Refused: the destination folder is a symbolic link";
+constexpr const char* kLinkOutside = "Refused: the link target lies outside the destination folder";
+constexpr const char* kLinkTooLong = "Refused: the link target is too long";
+constexpr const char* kLinkHasNul = "Refused: the link target contains a NUL byte";
+constexpr const char* kFolderOverFile =
+    "Archive entry is a folder but a file exists at the destination already. Won't replace that.";
+constexpr const char* kFileOverFolder =
+    "Archive entry is a file but a folder exists at the destination already. Won't replace that.";
+
+// Public operations turn a runtime error into a message and a failed result.
+template <typename Result, typename Body>
+Result guarded(std::string& errmsg, Result failure, Body body) {
+  try {
+    return body();
+  } catch (const RuntimeError&) {
+    errmsg = kInternalError;
+    return failure;
+  }
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  parts.push_back(path.substr(start));
+  return parts;
+}
+
+// The names leading from boundary down to folder; nothing when folder does
+// not lie inside boundary.
+std::optional<std::vector<std::string>> namesBelow(const FolderItem& boundary, const FolderItem& folder) {
+  if (boundary.IsNull() || folder.IsNull()) return std::nullopt;
+  const std::string& base = boundary.AbsolutePath();
+  const std::string& path = folder.AbsolutePath();
+  if (path == base) return std::vector<std::string>();
+  const std::string prefix = base == "/" ? base : base + "/";
+  if (!path.starts_with(prefix)) return std::nullopt;
+  return splitPath(path.substr(prefix.size()));
+}
+
+// Whether a link target, resolved from the link's folder, stays below the
+// boundary, now and after later members are extracted. ".." may only step
+// out of a real folder reached without passing a link: extraction never
+// turns a folder into a link, but a missing name or a link may become (or
+// be replaced by) a link that points elsewhere.
+class LinkTargetCheck {
+ public:
+  explicit LinkTargetCheck(const FolderItem& boundary) : mBoundary(boundary.AbsolutePath()) {}
+
+  bool staysInside(std::vector<std::string> names, const std::string& target, bool throughLink,
+                   int hops) const {
+    if (hops > kMaxLinkHops || target.starts_with('/')) return false;
+    for (const std::string& part : splitPath(target)) {
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (names.empty() || throughLink || !isRealFolder(pathOf(names))) return false;
+        names.pop_back();
+        continue;
+      }
+      names.push_back(part);
+      std::error_code error;
+      const std::filesystem::path existingTarget = std::filesystem::read_symlink(pathOf(names), error);
+      if (error) continue;
+      // An existing link on the way must itself stay inside.
+      const std::vector<std::string> folder(names.begin(), names.end() - 1);
+      if (!staysInside(folder, existingTarget.string(), throughLink, hops + 1)) return false;
+      throughLink = true;
+    }
+    return true;
+  }
+
+ private:
+  std::string pathOf(const std::vector<std::string>& names) const {
+    std::string path = mBoundary;
+    for (const std::string& name : names) path += "/" + name;
+    return path;
+  }
+
+  static bool isRealFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
+  }
+
+  std::string mBoundary;
+};
+
+// A link keeps its own date; setting the date through the path would change its target's.
+void setLinkModificationDate(const FolderItem& link, std::int64_t seconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  utimensat(AT_FDCWD, link.AbsolutePath().c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool hostSetsHiddenBit(std::int32_t host) {
+  return host == kHostMSDOS || host == kHostUnix || host == kHostNTFS;
+}
+
+bool hostSetsUnixMode(std::int32_t host) {
+  return hostSetsHiddenBit(host) || host == kHostMacOSX;
+}
+
+}  // namespace
+
+std::optional<std::string> ZipEntry::Extract(bool withMacData) {
+  return guarded(errmsg, std::optional<std::string>(), [&]() -> std::optional<std::string> {
+    StringWriter writer;
+    std::optional<MemoryBlock> macHeader;
+    if (!Extract(withMacData, &writer, nullptr, macHeader)) return std::nullopt;
+    return writer.WrittenData();
+  });
+}
+
+bool ZipEntry::Extract(bool withMacData, SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut,
+                       std::optional<MemoryBlock>& macHeader) {
+  return guarded(errmsg, false, [&] {
+    if (dataOut == nullptr && rsrcOut == nullptr && !withMacData) return refuse(kInternalError);
+    macHeader.reset();
+    bool aborted = false;
+    return z_unzip(dataOut, rsrcOut, withMacData, isFolder, macHeader, false, aborted);
+  });
+}
+
+bool ZipEntry::Extract(const FolderItem& destination) {
+  return Extract(destination, true, true, false, false);
+}
+
+bool ZipEntry::Extract(const FolderItem& destination, bool withMacData, bool markExecutables, bool keepPartial,
+                       bool ignoreBadMacData) {
+  return ExtractWithin(destination, destination.Parent(), withMacData, markExecutables, keepPartial,
+                       ignoreBadMacData);
+}
+
+bool ZipEntry::ExtractBelow(const FolderItem& root, bool withMacData, bool markExecutables, bool keepPartial,
+                            bool ignoreBadMacData) {
+  const FolderItem destination = MakeDestination(root, false);
+  if (destination.IsNull()) return false;
+  return ExtractWithin(destination, root, withMacData, markExecutables, keepPartial, ignoreBadMacData);
+}
+
+bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& boundary, bool withMacData,
+                             bool markExecutables, bool keepPartial, bool ignoreBadMacData) {
+  return guarded(errmsg, false, [&] {
+    if (destination.IsNull() && !keepPartial) return refuse("No destination given");
+    const std::uint16_t mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
+    const bool isLink = !isFolder && (mode & kFileTypeMask) == kSymlinkType;
+    std::optional<MemoryBlock> macHeader;
+    bool aborted = false;
+    if (destination.IsNull()) {
+      return z_unzip(nullptr, nullptr, withMacData, isFolder, macHeader, ignoreBadMacData, aborted);
+    }
+    if (isLink && Size() > kMaxLinkTarget) return refuse(kLinkTooLong);
+    // The boundary itself is never replaced by a file.
+    if (!isFolder && destination == boundary) return refuse(kFileOverFolder);
+
+    std::unique_ptr<SeqDataOutputStream> fileOut;
+    std::unique_ptr<SeqDataOutputStream> rsrcOut;
+    StringWriter linkTarget;
+    // The boundary may be a link; any other folder reached through one is refused.
+    const bool prepared = isFolder ? prepareFolder(destination, destination == boundary)
+                                   : prepareFile(destination, isLink, withMacData, fileOut, rsrcOut);
+    if (!prepared) return false;
+    SeqDataOutputStream* dataOut = isLink ? &linkTarget : fileOut.get();
+    const bool ok = z_unzip(dataOut, rsrcOut.get(), withMacData, isFolder, macHeader, ignoreBadMacData, aborted);
+    if (!ok && (aborted || !keepPartial)) {
+      if (destination != boundary) OrvoFolderItem(destination).Delete();
+      return false;
+    }
+    if (isLink && !createLink(destination, linkTarget.WrittenData(), boundary)) return false;
+    FolderItem item = destination;
+    applyAttributes(item, macHeader, isLink, markExecutables);
+    return ok;
+  });
+}
+
+bool ZipEntry::Verify() {
+  return guarded(errmsg, false, [&] {
+    std::optional<MemoryBlock> local;
+    bool aborted = false;
+    return z_unzip(nullptr, nullptr, false, false, local, false, aborted);
+  });
+}
+
+FolderItem ZipEntry::MakeDestination(const FolderItem& root, bool followAliases) {
+  return guarded(errmsg, FolderItem(), [&]() -> FolderItem {
+    if (root.IsNull()) {
+      refuse("No destination given");
+      return {};
+    }
+    // The path is resolved before anything is created, so a refused member
+    // leaves no folders behind.
+    std::vector<std::string> names;
+    for (const std::string& element : path()) {
+      const std::string name = d->decodeFromZip(d->encodeForZip(element)).ToUTF8();
+      if (name.find('\0') != std::string::npos) {
+        refuse(kPathHasNul);
+        return {};
+      }
+      if (name.empty() || name == ".") continue;
+      if (name != "..") {
+        names.push_back(name);
+      } else if (names.empty()) {
+        refuse(kPathLeaves);
+        return {};
+      } else {
+        names.pop_back();
+      }
+    }
+    FolderItem item = root;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      item = item.TrueChild(names[i]);
+      if (!item.IsSymlink()) continue;
+      // A link in the last place is replaced by a file member, never followed.
+      if (i + 1 < names.size()) {
+        refuse(kPathThroughLink);
+        return {};
+      }
+      if (isFolder) {
+        refuse(kFolderIsLink);
+        return {};
+      }
+    }
+    item = root;
+    for (std::size_t i = 0; i < names.size() && !item.IsNull(); ++i) {
+      item = MakeDestinationChild(item, names[i], followAliases && i + 1 < names.size());
+    }
+    if (item.IsNull()) refuse(kInternalError);
+    return item;
+  });
+}
+
+FolderItem ZipEntry::MakeDestinationChild(const FolderItem& parent, const std::string& name, bool followAliases) {
+  try {
+    // Only what the archive's encoding can hold.
+    const std::string fitted = d->decodeFromZip(d->encodeForZip(name)).ToUTF8();
+    if (fitted == "..") return parent.Parent();
+    if (fitted.empty() || fitted == ".") return parent;
+    if (!parent.Exists()) FolderItem(parent).CreateAsFolder();
+    return followAliases ? parent.Child(fitted) : parent.TrueChild(fitted);
+  } catch (const RuntimeError&) {
+    return {};
+  }
+}
+
+bool ZipEntry::prepareFolder(const FolderItem& destination, bool mayBeLink) {
+  FolderItem folder = destination;
+  if (!mayBeLink && folder.IsSymlink()) return refuse(kFolderIsLink);
+  if (!folder.Exists()) folder.CreateAsFolder();
+  if (folder.Exists() && folder.IsFolder()) return true;
+  return refuse(folder.Exists() ? kFolderOverFile : "Folder creation failed");
+}
+
+bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool withMacData,
+                           std::unique_ptr<SeqDataOutputStream>& dataOut,
+                           std::unique_ptr<SeqDataOutputStream>& rsrcOut) {
+  FolderItem file = destination;
+  // A link in the way is replaced, whatever it points to.
+  if (!file.IsSymlink() && file.IsFolder()) return refuse(kFileOverFolder);
+  if (file.Exists()) {
+    OrvoFolderItem(file).Delete();
+    if (file.Exists()) return refuse("A file exists already at the destination which can't be deleted");
+  }
+  if (isLink) return true;
+  if (std::unique_ptr<BinaryStream> created = BinaryStream::Create(file, false)) {
+    created->Close();
+  } else {
+    return refuse("Creating destination file failed");
+  }
+  const std::string noCode(4, '\0');
+  file.SetMacType(noCode);
+  file.SetMacCreator(noCode);
+  dataOut = std::make_unique<FileWriter>(file);
+  if (withMacData) rsrcOut = std::make_unique<RsrcForkWriter>(file);
+  return true;
+}
+
+bool ZipEntry::createLink(const FolderItem& destination, const std::string& target, const FolderItem& boundary) {
+  if (target.size() > kMaxLinkTarget) return refuse(kLinkTooLong);
+  if (target.find('\0') != std::string::npos) return refuse(kLinkHasNul);
+  const std::optional<std::vector<std::string>> folder = namesBelow(boundary, destination.Parent());
+  if (!folder || !LinkTargetCheck(boundary).staysInside(*folder, target, false, 0)) return refuse(kLinkOutside);
+  OrvoFolderItem link(destination);
+  link.CreateSymlink(target);
+  if (link.LastErrorCode() != 0) return refuse("Creating destination file failed");
+  return true;
+}
+
+void ZipEntry::applyAttributes(FolderItem& destination, const std::optional<MemoryBlock>& macHeader, bool isLink,
+                               bool markExecutables) {
+  if (const std::optional<std::int64_t> time = Time()) {
+    if (isLink) {
+      setLinkModificationDate(destination, *time);
+    } else {
+      destination.SetCreationDate(*time);  // most systems cannot; that is no failure
+      destination.SetModificationDate(*time);
+    }
+  }
+  if (!isLink) {
+    std::string type;
+    std::string creator;
+    std::string macName;
+    if (macHeader) {
+      ApplyMacBinaryInformation(destination, macHeader);
+    } else if (extra && extra->GetTypeCreatorName(type, creator, macName)) {
+      destination.SetMacType(type);
+      destination.SetMacCreator(creator);
+      if (!macName.empty()) z_adjustMacFilename(macName, 0, destination);
+    }
+  }
+  const std::int32_t host = OSMadeBy();
+  if (hostSetsHiddenBit(host) && (ExternalFileAttributes() & kHiddenAttribute) != 0) {
+    destination.SetVisible(false);
+  }
+  const auto mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
+  OrvoFolderItem item(destination);
+  if ((mode & kPermissionMask) != 0 && hostSetsUnixMode(host)) {
+    item.SetUnixPermissions(mode & ~kSetIdBits);
+  } else if (markExecutables && !isFolder && !IsTextFile()) {
+    item.SetUnixPermissions(item.UnixPermissions() | kExecuteBits);
+  }
+}
+
+bool ZipEntry::refuse(const std::string& message) {
+  errmsg = message;
+  return false;
+}
+
+}  // namespace velmar

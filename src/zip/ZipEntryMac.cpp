@@ -1,0 +1,218 @@
+// The Mac metadata steps of ZipEntry: MacBinary and AppleDouble headers
+// turned into one 128-byte MacBinary header, and that header applied to an
+// extracted file.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Crc16.h"
+#include "platform/Exceptions.h"
+#include "zip/ZipEntry.h"
+#include "zip/ZipExtraField.h"
+
+namespace velmar {
+namespace {
+
+// MacBinary II/III header, big-endian.
+constexpr std::size_t kMacHeaderSize = 128;
+constexpr std::size_t kMacOldVersionOffset = 0;  // must be 0
+constexpr std::size_t kMacNameLengthOffset = 1;
+constexpr std::size_t kMacNameOffset = 2;
+constexpr std::uint8_t kMacMaxNameLength = 63;
+constexpr std::size_t kMacTypeOffset = 65;
+constexpr std::size_t kMacCreatorOffset = 69;
+constexpr std::size_t kMacCodeLength = 4;
+constexpr std::size_t kMacFinderFlagsHighOffset = 73;
+constexpr std::size_t kMacZeroFillOffset = 74;  // must be 0
+constexpr std::size_t kMacProtectedOffset = 81;
+constexpr std::size_t kMacZeroFill2Offset = 82;  // must be 0
+constexpr std::size_t kMacDataLengthOffset = 83;
+constexpr std::size_t kMacRsrcLengthOffset = 87;
+constexpr std::size_t kMacCreationDateOffset = 91;
+constexpr std::size_t kMacModificationDateOffset = 95;
+constexpr std::size_t kMacFinderFlagsLowOffset = 101;
+constexpr std::size_t kMacSignatureOffset = 102;
+constexpr std::size_t kMacScriptOffset = 106;
+constexpr std::size_t kMacExtendedFlagsOffset = 107;
+constexpr std::size_t kMacMinVersionOffset = 123;
+constexpr std::size_t kMacCrcOffset = 124;
+constexpr std::size_t kMacZeroFill3Offset = 126;              // must be 0
+constexpr std::uint32_t kMacBinaryIIISignature = 0x6D42494E;  // "mBIN"
+constexpr std::uint8_t kMacBinaryIIIMaxVersion = 130;
+constexpr std::uint8_t kMacBinaryIMaxNameLength = 31;
+constexpr std::uint8_t kFinderFlagsHighMask = 0xEE;
+
+// AppleDouble file, big-endian: magic, version, filler, entry count, then
+// 12-byte descriptors (id, offset from the file start, length).
+constexpr std::uint32_t kAppleDoubleMagic = 0x00051607;
+constexpr std::size_t kAppleDoubleEntryCountOffset = 24;
+constexpr std::size_t kAppleDoubleHeaderSize = 26;
+constexpr std::size_t kDescriptorSize = 12;
+constexpr std::size_t kDescriptorDataOffset = 4;
+constexpr std::size_t kDescriptorLengthOffset = 8;
+constexpr std::uint32_t kResourceForkId = 2;
+constexpr std::uint32_t kFinderInfoId = 9;
+// Finder info: 16 bytes FInfo (type, creator, flags, location, folder) as in
+// the MacBinary header, then 16 bytes FXInfo with script and extended flags at 8.
+constexpr std::uint64_t kFinderInfoLength = 32;
+constexpr std::size_t kFInfoLength = 16;
+constexpr std::size_t kFinderInfoScriptOffset = 24;
+constexpr std::size_t kFinderInfoExtendedFlagsOffset = 25;
+
+constexpr std::int64_t kSecondsFrom1904To1970 = 2082844800;
+
+MemoryBlock bigEndianCopy(const MemoryBlock& block) {
+  MemoryBlock copy = block;
+  copy.SetLittleEndian(false);
+  return copy;
+}
+
+// Mac dates count local seconds since 1904; ours count UTC seconds since 1970.
+std::int64_t unixTimeOfMacDate(std::uint32_t macSeconds) {
+  return static_cast<std::int64_t>(macSeconds) - kSecondsFrom1904To1970 -
+         static_cast<std::int64_t>(ZipEntry::UTCOffsetInMinutes()) * 60;
+}
+
+std::uint32_t macDateOfUnixTime(std::int32_t unixSeconds) {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(unixSeconds) +
+                                    kSecondsFrom1904To1970 +
+                                    static_cast<std::int64_t>(ZipEntry::UTCOffsetInMinutes()) * 60);
+}
+
+// Where the resource fork starts: after the header and the data fork padded
+// to a multiple of 128 bytes.
+std::int64_t resourceForkStart(std::uint32_t dataForkLength) {
+  return (static_cast<std::int64_t>(dataForkLength) + 2 * kMacHeaderSize - 1) &
+         -static_cast<std::int64_t>(kMacHeaderSize);
+}
+
+bool codesAreZero(const MemoryBlock& header) {
+  return header.StringValue(kMacTypeOffset, 2 * kMacCodeLength) ==
+         std::string(2 * kMacCodeLength, '\0');
+}
+
+}  // namespace
+
+std::int32_t ZipEntry::z_CRC(const MemoryBlock& block, std::size_t length) {
+  return Crc16_MemoryBlock(block, 0, length, 0);
+}
+
+std::int32_t ZipEntry::z_MBHdrLevel(const MemoryBlock& block) const {
+  if (block.Size() < kMacHeaderSize) return 0;
+  MemoryBlock b = bigEndianCopy(block);
+  std::uint8_t nameLength = b.UInt8Value(kMacNameLengthOffset);
+  if (b.UInt8Value(kMacOldVersionOffset) != 0 || b.UInt8Value(kMacZeroFill2Offset) != 0 ||
+      b.UInt16Value(kMacZeroFill3Offset) != 0 || b.Int32Value(kMacDataLengthOffset) < 0 ||
+      b.Int32Value(kMacRsrcLengthOffset) < 0 || nameLength < 1 || nameLength > kMacMaxNameLength) {
+    return 0;
+  }
+  if (b.UInt16Value(kMacCrcOffset) == z_CRC(b, kMacCrcOffset)) {
+    if (b.UInt32Value(kMacSignatureOffset) != kMacBinaryIIISignature) return 2;
+    return b.UInt8Value(kMacMinVersionOffset) <= kMacBinaryIIIMaxVersion ? 3 : 4;
+  }
+  return supportMB1 && nameLength <= kMacBinaryIMaxNameLength ? 1 : 0;
+}
+
+bool ZipEntry::z_unzipMBHdr(bool appleDouble, const std::string& bytes,
+                            std::optional<MemoryBlock>& macHeader, std::int64_t& offset) {
+  MemoryBlock b(kMacHeaderSize);
+  b.SetLittleEndian(false);
+  if (!appleDouble) {
+    b.SetStringValue(0, std::string_view(bytes).substr(0, kMacHeaderSize));
+    if (z_MBHdrLevel(b) > 0) {
+      offset = resourceForkStart(b.UInt32Value(kMacDataLengthOffset));
+      macHeader = std::move(b);
+    }
+    return true;
+  }
+
+  MemoryBlock& header = macHeader.emplace(std::move(b));
+  MemoryBlock a = MemoryBlock::FromBytes(bytes);
+  a.SetLittleEndian(false);
+  if (a.Size() < kAppleDoubleHeaderSize || a.UInt32Value(0) != kAppleDoubleMagic) {
+    errmsg = "Invalid AppleDouble header";
+    return false;
+  }
+  // Descriptors beyond the bytes given end the walk quietly.
+  std::int32_t count = a.Int16Value(kAppleDoubleEntryCountOffset);
+  for (std::size_t pos = kAppleDoubleHeaderSize; count > 0 && a.Size() >= pos + kDescriptorSize;
+       --count, pos += kDescriptorSize) {
+    std::uint32_t id = a.UInt32Value(pos);
+    std::uint32_t entryOffset = a.UInt32Value(pos + kDescriptorDataOffset);
+    std::uint32_t entryLength = a.UInt32Value(pos + kDescriptorLengthOffset);
+    if (id == kFinderInfoId) {
+      if (entryLength < kFinderInfoLength) {
+        errmsg = "Invalid AppleDouble FInfo entry";
+        return false;
+      }
+      if (a.Size() < entryOffset + kFinderInfoLength) {
+        errmsg = "Inaccessible AppleDouble FInfo entry";
+        return false;
+      }
+      header.SetStringValue(kMacTypeOffset, a.StringValue(entryOffset, kFInfoLength));
+      header.SetUInt8Value(kMacScriptOffset, a.UInt8Value(entryOffset + kFinderInfoScriptOffset));
+      header.SetUInt8Value(kMacExtendedFlagsOffset,
+                           a.UInt8Value(entryOffset + kFinderInfoExtendedFlagsOffset));
+      // FInfo holds the flags as one 16-bit word; the header splits it.
+      header.SetUInt8Value(kMacFinderFlagsLowOffset, header.UInt8Value(kMacZeroFillOffset));
+      header.SetUInt8Value(kMacZeroFillOffset, 0);
+    } else if (id == kResourceForkId) {
+      offset = entryOffset;
+      header.SetUInt32Value(kMacRsrcLengthOffset, entryLength);
+    }
+  }
+
+  std::int32_t accessTime = 0;
+  std::int32_t modificationTime = 0;
+  if (extra && extra->GetUnixTimes(accessTime, modificationTime)) {
+    std::uint32_t macTime = macDateOfUnixTime(modificationTime);
+    header.SetUInt32Value(kMacCreationDateOffset, macTime);
+    header.SetUInt32Value(kMacModificationDateOffset, macTime);
+  }
+  return true;
+}
+
+void ZipEntry::ApplyMacBinaryInformation(FolderItem& file,
+                                         const std::optional<MemoryBlock>& header) {
+  if (!header || header->Size() < kMacHeaderSize || !file.Exists()) return;
+  MemoryBlock b = bigEndianCopy(*header);
+
+  if (std::uint32_t modified = b.UInt32Value(kMacModificationDateOffset); modified != 0) {
+    file.SetCreationDate(unixTimeOfMacDate(b.UInt32Value(kMacCreationDateOffset)));
+    file.SetModificationDate(unixTimeOfMacDate(modified));
+  }
+
+  std::size_t nameLength =
+      std::min<std::size_t>(b.UInt8Value(kMacNameLengthOffset), kMacHeaderSize - kMacNameOffset);
+  z_adjustMacFilename(b.StringValue(kMacNameOffset, nameLength), b.UInt8Value(kMacScriptOffset),
+                      file);
+
+  bool isFolder = file.IsFolder();
+  if (!isFolder && !codesAreZero(b)) {
+    file.SetMacType(b.StringValue(kMacTypeOffset, kMacCodeLength));
+    file.SetMacCreator(b.StringValue(kMacCreatorOffset, kMacCodeLength));
+  }
+  file.SetFinderFlags(static_cast<std::uint16_t>(
+      ((b.UInt8Value(kMacFinderFlagsHighOffset) & kFinderFlagsHighMask) << 8) +
+      b.UInt8Value(kMacFinderFlagsLowOffset)));
+  file.SetExtendedFinderFlags(b.UInt16Value(kMacScriptOffset));
+
+  if (b.UInt8Value(kMacProtectedOffset) != 0 && !isFolder && lockFiles) file.SetLocked(true);
+}
+
+bool ZipEntry::GetMacBinaryHeader(std::optional<MemoryBlock>& header) {
+  try {
+    std::optional<MemoryBlock> found;
+    bool aborted = false;
+    if (!z_unzip(nullptr, nullptr, true, true, found, false, aborted)) return false;
+    header = std::move(found);
+    return header.has_value();
+  } catch (const RuntimeError&) {
+    errmsg = "Internal error (exception)";
+    return false;
+  }
+}
+
+}  // namespace velmar

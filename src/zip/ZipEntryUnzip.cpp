@@ -1,0 +1,493 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/BinaryStream.h"
+#include "platform/Crc32.h"
+#include "platform/Yield.h"
+#include "platform/ZStream.h"
+#include "streams/SeqDataOutputStream.h"
+#include "zip/ZipArchiveData.h"
+#include "zip/ZipBinaryStreamReader.h"
+#include "zip/ZipConfig.h"
+#include "zip/ZipEntry.h"
+#include "zip/ZipProgressNotifier.h"
+
+namespace velmar {
+
+namespace {
+
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
+constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+constexpr std::int32_t kStored = 0;
+constexpr std::int32_t kDeflated = 8;
+
+constexpr std::int64_t kMinChunkSize = 2048;
+// Mac headers: the MacBinary header, and how much of an AppleDouble file
+// the header parser sees.
+constexpr std::int64_t kMacBinaryHeaderSize = 128;
+constexpr std::int64_t kAppleDoubleHeaderRead = 256;
+constexpr std::uint32_t kAppleDoubleMinSize = 26;
+constexpr std::size_t kMacDataForkLengthOffset = 83;
+constexpr std::size_t kMacRsrcForkLengthOffset = 87;
+
+// Deflate expands at most about 1032 to 1; a header claiming more than the
+// compressed bytes can give is not believed when an output is sized ahead.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t kPreAllocateSlack = 64 * 1024;
+
+// A gzip member header: deflate, no flags, no time, OS 7. With the trailer
+// built from the member's CRC and size the decompressor checks both itself.
+const std::string kGzipPrefix("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x07", 10);
+
+std::string gzipTrailer(std::uint32_t crc, std::uint64_t size) {
+  MemoryBlock trailer(8);
+  trailer.SetUInt32Value(0, crc);
+  trailer.SetUInt32Value(4, static_cast<std::uint32_t>(size));  // ISIZE is the size modulo 2^32
+  return trailer.Bytes();
+}
+
+// Mac headers are big-endian whatever the block's own switch says.
+std::uint32_t macHeaderValue(const MemoryBlock& block, std::size_t offset) {
+  MemoryBlock copy = MemoryBlock::FromBytes(block.StringValue(offset, 4));
+  copy.SetLittleEndian(false);
+  return copy.UInt32Value(0);
+}
+
+void setMacHeaderValue(MemoryBlock& block, std::size_t offset, std::uint32_t value) {
+  MemoryBlock field(4);
+  field.SetLittleEndian(false);
+  field.SetUInt32Value(0, value);
+  block.SetStringValue(offset, field.Bytes());
+}
+
+}  // namespace
+
+class ZipEntry::Unzipper {
+ public:
+  Unzipper(ZipEntry& entry, SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut, bool macDetect,
+           bool headerOnly, std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData)
+      : mEntry(entry),
+        mData(*entry.d),
+        mDataOut(dataOut),
+        mRsrcOut(rsrcOut),
+        mMacDetect(macDetect),
+        mHeaderOnly(headerOnly),
+        mMacHeader(macHeader),
+        mIgnoreBadMacData(ignoreBadMacData) {}
+
+  bool run(bool& aborted);
+
+ private:
+  // What a step tells the copy loop.
+  enum class Next { Go, LeaveLoop, Return };
+
+  bool fail(const std::string& message) {
+    mEntry.errmsg = message;
+    return false;
+  }
+  bool readLocalHeader();
+  void takeCentralValues();
+  bool headersMatch() const;
+  bool openSource();
+  void measureInflated();
+  bool openDataOutput();
+  bool copyData();
+  Next chooseRequest(std::int64_t& n);
+  Next switchToResourceFork();
+  Next takeMacHeader(std::int64_t n, std::string& bytes);
+  void reportProgress();
+  void checkStoredCrc();
+  void checkEndOfData();
+  void closeOutputs();
+  void extractCompanion();
+  std::uint64_t plausibleSize(std::uint64_t claimed) const;
+  std::shared_ptr<ZipEntry> entryForMonitor() { return mEntry.weak_from_this().lock(); }
+
+  ZipEntry& mEntry;
+  ZipArchiveData& mData;
+  SeqDataOutputStream* mDataOut;
+  SeqDataOutputStream* mRsrcOut;
+  bool mMacDetect;
+  bool mHeaderOnly;
+  std::optional<MemoryBlock>& mMacHeader;
+  bool mIgnoreBadMacData;
+
+  BinaryStream* mStream = nullptr;
+  ZipConfig::ShortFileHeader mLocal;
+  std::uint64_t mDataStart = 0;
+  // The CRC and sizes to check against; the size the scan of a damaged
+  // archive could not confirm is learnt from the data instead.
+  std::uint32_t mCrc = 0;
+  std::uint64_t mCompressedSize = 0;
+  std::uint64_t mSize = 0;
+  bool mSizeUnknown = false;
+  std::unique_ptr<ZipBinaryStreamReader> mReader;
+  std::unique_ptr<ZStream> mInflater;
+
+  std::int64_t mChunkSize = kMinChunkSize;
+  std::int64_t mRemaining = 0;
+  std::int64_t mConsumed = 0;
+  std::int64_t mAdjustment = 0;
+  std::uint32_t mReadCrc = 0;
+  SeqDataOutputStream* mCurrent = nullptr;
+  std::string mCarry;
+  std::int64_t mHeaderOffset = 0;
+  std::int64_t mDataForkCounter = 0;
+  std::int64_t mRsrcForkCounter = 0;
+  bool mAppleDoubleMode = false;
+  bool mMacBinaryDetection = false;
+  bool mMacLayout = false;
+  bool mSwitchedToRsrc = false;
+  bool mFailed = false;
+  bool mWriteFailed = false;
+  bool mAbort = false;
+};
+
+bool ZipEntry::z_unzip(SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut, bool macDetect,
+                       bool headerOnly, std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData,
+                       bool& aborted) {
+  return Unzipper(*this, dataOut, rsrcOut, macDetect, headerOnly, macHeader, ignoreBadMacData).run(aborted);
+}
+
+bool ZipEntry::Unzipper::run(bool& aborted) {
+  aborted = false;
+  if (!mData.zipStream) return fail("Archive is closed");
+  mStream = mData.zipStream.get();
+  if (!readLocalHeader()) return false;
+
+  if (mEntry.thisIsTheAppleDoubleEntry) {
+    mAppleDoubleMode = true;
+  } else {
+    mMacBinaryDetection = mMacDetect && !mEntry.appleDoubleEntry;
+    // The local size decides, before a data descriptor replaces it.
+    if (mMacBinaryDetection && mLocal.uncompressedSize < kMacBinaryHeaderSize) {
+      if (mHeaderOnly) return true;
+      mMacBinaryDetection = false;
+    }
+  }
+  if ((mLocal.flags & kDataDescriptorFlag) != 0) {
+    takeCentralValues();
+    if (mAppleDoubleMode && mLocal.uncompressedSize < kAppleDoubleMinSize) {
+      if (mHeaderOnly) return true;
+      return fail("The AppleDouble header is too short (<" + std::to_string(kAppleDoubleMinSize) + " bytes)");
+    }
+  }
+  if (!headersMatch()) return fail("File Headers mismatch");
+  if ((mLocal.flags & kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
+  if (!openSource() || !openDataOutput() || !copyData()) return false;
+
+  checkStoredCrc();
+  checkEndOfData();
+  if (mData.monitor && !mHeaderOnly) {
+    mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, mCompressedSize, mAbort);
+  }
+  closeOutputs();
+  extractCompanion();
+  if (mEntry.header.Int32Value(kSizeOffset) == -1) {
+    mEntry.header.SetUInt32Value(kSizeOffset, static_cast<std::uint32_t>(mConsumed));
+  }
+
+  if (mAbort) {
+    aborted = true;
+    return fail("Aborted");
+  }
+  if (mFailed) return false;
+  if (!mWriteFailed && !mHeaderOnly && static_cast<std::uint64_t>(mConsumed) != mSize) {
+    return fail("Data appears to be corrupted");
+  }
+  if (mWriteFailed) return fail("File write error (disk full?)");
+  return true;
+}
+
+bool ZipEntry::Unzipper::readLocalHeader() {
+  const std::uint64_t offset = mEntry.header.UInt32Value(kLocalHeaderOffset);
+  mStream->SetPosition(offset);
+  std::string raw = mStream->Read(ZipConfig::ShortFileHeader::kSize);
+  raw.resize(ZipConfig::ShortFileHeader::kSize, '\0');
+  mLocal.SetStringValue(true, raw);
+  if (mLocal.signature != ZipConfig::kLocalHeaderSignature) {
+    return fail("Invalid Local File Header signature (archive appears to be severely corrupted)");
+  }
+  mDataStart = offset + ZipConfig::ShortFileHeader::kSize + mLocal.nameLength + mLocal.extraLength;
+  mStream->SetPosition(mDataStart);
+  mCrc = mLocal.crc32;
+  mCompressedSize = mLocal.compressedSize;
+  mSize = mLocal.uncompressedSize;
+  return true;
+}
+
+// With a data descriptor the local header holds no CRC or sizes.
+void ZipEntry::Unzipper::takeCentralValues() {
+  mLocal.crc32 = mEntry.CRC32();
+  mLocal.compressedSize = mEntry.CompressedSize();
+  mLocal.uncompressedSize = mEntry.Size();
+  mCrc = mLocal.crc32;
+  mCompressedSize = mLocal.compressedSize;
+  mSize = mLocal.uncompressedSize;
+}
+
+bool ZipEntry::Unzipper::headersMatch() const {
+  const MemoryBlock& central = mEntry.header;
+  const std::uint16_t centralFlags = central.UInt16Value(kFlagsOffset);
+  const bool flagsMatch =
+      centralFlags == mLocal.flags || mData.isFakeEntry(central, static_cast<std::int32_t>(mLocal.flags));
+  return mEntry.CompressionMethod() == mLocal.method && mEntry.CRC32() == mLocal.crc32 &&
+         mEntry.CompressedSize() == mLocal.compressedSize && mEntry.Size() == mLocal.uncompressedSize &&
+         flagsMatch;
+}
+
+bool ZipEntry::Unzipper::openSource() {
+  mSizeUnknown = mEntry.Size() == kUnknownSize;
+  mChunkSize = std::max<std::int64_t>(kMinChunkSize, mData.copyChunkSize);
+  if (mLocal.method == kStored) {
+    // A stored member holds exactly its compressed bytes.
+    if (mSizeUnknown) mSize = mCompressedSize;
+    return true;
+  }
+  if (mLocal.method != kDeflated) {
+    return fail("Unsupported compression method (" + std::to_string(mLocal.method) + ")");
+  }
+  if (mSizeUnknown) measureInflated();
+  mReader = std::make_unique<ZipBinaryStreamReader>(*mStream, static_cast<std::int64_t>(mCompressedSize),
+                                                    kGzipPrefix, gzipTrailer(mCrc, mSize));
+  mInflater = std::make_unique<ZStream>(false, nullptr, mReader.get());
+  if (mInflater->ErrorValue() != ZStream::kOk) {
+    mEntry.z_setError(mInflater->ErrorValue());
+    return false;
+  }
+  // Lets a small member be inflated in one go; a size it cannot hold is not trusted.
+  mInflater->SetExpectedSize(plausibleSize(mSize));
+  return true;
+}
+
+// A member whose size the damaged-archive scan could not confirm has no CRC
+// or size for the gzip trailer: inflate it once to learn both, so the real
+// pass checks that the data is complete. Nothing is kept but the two values.
+void ZipEntry::Unzipper::measureInflated() {
+  ZipBinaryStreamReader reader(*mStream, static_cast<std::int64_t>(mCompressedSize), kGzipPrefix, {});
+  ZStream inflater(false, nullptr, &reader);
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  while (inflater.ErrorValue() >= ZStream::kOk) {
+    const std::string piece = inflater.Read(static_cast<std::int32_t>(mChunkSize));
+    if (piece.empty()) break;
+    crc = Crc32(piece, crc);
+    size += piece.size();
+    Yield();
+  }
+  mStream->SetPosition(mDataStart);
+  mCrc = crc;
+  mSize = size;
+}
+
+bool ZipEntry::Unzipper::openDataOutput() {
+  if (mDataOut == nullptr || mHeaderOnly) return true;
+  if (!mDataOut->Open()) return fail("Opening destination file failed");
+  mCurrent = mDataOut;
+  mDataOut->PreAllocate(plausibleSize(mSize));
+  return true;
+}
+
+// Never more than the member's bytes in the archive could give, so a lying
+// header cannot make an output reserve gigabytes.
+std::uint64_t ZipEntry::Unzipper::plausibleSize(std::uint64_t claimed) const {
+  const std::uint64_t length = mStream->Length();
+  const std::uint64_t available = std::min(mCompressedSize, length > mDataStart ? length - mDataStart : 0);
+  const std::uint64_t bound = mInflater ? available * kMaxDeflateRatio + kPreAllocateSlack : available;
+  return std::min(claimed, bound);
+}
+
+// The copy loop; false only when the resource output cannot be opened.
+bool ZipEntry::Unzipper::copyData() {
+  mRemaining = static_cast<std::int64_t>(mSize);
+  if (mData.monitor && !mHeaderOnly) {
+    mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, 0, mAbort);
+  }
+  while (mRemaining > 0 && !mAbort) {
+    std::int64_t n = 0;
+    const Next next = chooseRequest(n);
+    if (next == Next::Return) return false;
+    if (next == Next::LeaveLoop) break;
+
+    std::string bytes = mInflater ? mInflater->Read(static_cast<std::int32_t>(n))
+                                  : mStream->Read(static_cast<std::size_t>(n));
+    if (mInflater && mInflater->ErrorValue() != ZStream::kOk && mInflater->ErrorValue() != ZStream::kStreamEnd) {
+      mFailed = true;
+      mEntry.z_setError(mInflater->ErrorValue());
+    }
+    mConsumed += static_cast<std::int64_t>(bytes.size());
+    if (!mInflater) mReadCrc = Crc32(bytes, mReadCrc);
+    if (!mFailed && static_cast<std::int64_t>(bytes.size()) < n) {
+      mFailed = true;
+      mEntry.errmsg = "Incomplete";
+    }
+    if (!mFailed && (mAppleDoubleMode || mMacBinaryDetection)) {
+      const Next found = takeMacHeader(n, bytes);
+      if (found == Next::Return) return false;
+      if (found == Next::LeaveLoop) break;
+    }
+    if (mHeaderOnly) {
+      mRemaining -= static_cast<std::int64_t>(bytes.size());
+      break;
+    }
+    if (mCurrent != nullptr) {
+      if (!mCarry.empty()) {
+        bytes.insert(0, mCarry);
+        mCarry.clear();
+      }
+      if (!bytes.empty() && !mCurrent->Write(bytes)) {
+        mWriteFailed = true;
+        break;
+      }
+    }
+    if (mFailed) break;
+    mRemaining -= n;
+    reportProgress();
+    Yield();
+  }
+  return true;
+}
+
+ZipEntry::Unzipper::Next ZipEntry::Unzipper::chooseRequest(std::int64_t& n) {
+  const std::int64_t chunk = mChunkSize + mAdjustment;
+  if (!mMacLayout) {
+    n = std::min(chunk, mRemaining);
+  } else if (mDataForkCounter > 0) {
+    n = std::min(chunk, mDataForkCounter);
+    mDataForkCounter -= n;
+  } else if (mConsumed < mHeaderOffset) {
+    // Padding before the resource fork is read in chunks and dropped.
+    n = std::min(chunk, mHeaderOffset - mConsumed);
+    mCurrent = nullptr;
+  } else if (mRsrcForkCounter > 0) {
+    if (!mSwitchedToRsrc) {
+      const Next next = switchToResourceFork();
+      if (next != Next::Go) return next;
+    }
+    n = std::min(chunk, mRsrcForkCounter);
+    mRsrcForkCounter -= n;
+  } else {
+    mCurrent = nullptr;
+    n = std::min(chunk, mRemaining);
+  }
+  mAdjustment = 0;
+  if (mAppleDoubleMode) {
+    n = std::min(mRemaining, kAppleDoubleHeaderRead);
+  } else if (mMacBinaryDetection) {
+    n = kMacBinaryHeaderSize;
+  }
+  return Next::Go;
+}
+
+ZipEntry::Unzipper::Next ZipEntry::Unzipper::switchToResourceFork() {
+  mSwitchedToRsrc = true;
+  if (mDataOut != nullptr && !mDataOut->Close()) {
+    mWriteFailed = true;
+    return Next::LeaveLoop;
+  }
+  if (mRsrcOut != nullptr) {
+    if (!mRsrcOut->Open()) {
+      fail("Opening destination rsrc fork failed");
+      return Next::Return;
+    }
+    mRsrcOut->PreAllocate(plausibleSize(static_cast<std::uint64_t>(std::max<std::int64_t>(mRsrcForkCounter, 0))));
+  }
+  mCurrent = mRsrcOut;
+  return Next::Go;
+}
+
+// The first bytes of a member that may carry a Mac header. A header found is
+// never written; the forks it describes are laid out from it.
+ZipEntry::Unzipper::Next ZipEntry::Unzipper::takeMacHeader(std::int64_t n, std::string& bytes) {
+  mAdjustment = -n;  // later reads fall on chunk boundaries of the member
+  mHeaderOffset = 0;
+  const bool appleDouble = mAppleDoubleMode;
+  mAppleDoubleMode = false;
+  mMacBinaryDetection = false;
+  if (!mEntry.z_unzipMBHdr(appleDouble, bytes, mMacHeader, mHeaderOffset)) {
+    mFailed = true;
+    return Next::LeaveLoop;
+  }
+  if (!mMacHeader) return Next::Go;  // no header: ordinary data
+
+  const std::int64_t rsrcLength = macHeaderValue(*mMacHeader, kMacRsrcForkLengthOffset);
+  if (appleDouble && mHeaderOffset > 0 && mHeaderOffset < static_cast<std::int64_t>(bytes.size())) {
+    // Resource fork bytes that came with the header; a fork that ends inside
+    // them is cut there.
+    mCarry = bytes.substr(static_cast<std::size_t>(mHeaderOffset), static_cast<std::size_t>(rsrcLength));
+  }
+  bytes.clear();
+  mMacLayout = true;
+  mDataForkCounter = macHeaderValue(*mMacHeader, kMacDataForkLengthOffset);
+  mRsrcForkCounter = rsrcLength - static_cast<std::int64_t>(mCarry.size());
+  if (mRemaining < mHeaderOffset + mRsrcForkCounter) return Next::LeaveLoop;
+  if (mCarry.empty() || mHeaderOnly) return Next::Go;
+  // Written now: a fork that lies wholly in the first bytes is complete here.
+  const Next next = switchToResourceFork();
+  if (next != Next::Go || mCurrent == nullptr) return next;
+  if (!mCurrent->Write(mCarry)) {
+    mWriteFailed = true;
+    return Next::LeaveLoop;
+  }
+  mCarry.clear();
+  return Next::Go;
+}
+
+void ZipEntry::Unzipper::reportProgress() {
+  if (!mInflater || !mData.monitor || mRemaining <= 0) return;
+  const auto total = static_cast<std::int64_t>(mCompressedSize);
+  // The reader's count includes the gzip prefix and trailer; the last step
+  // is left to the final report.
+  const std::int64_t last = std::max<std::int64_t>(total - 1, 0);
+  const std::int64_t done = std::clamp<std::int64_t>(total - mReader->Remaining(), 0, last);
+  mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, static_cast<std::uint64_t>(done), mAbort);
+}
+
+// Stored data has no decompressor to check it, so its CRC-32 is checked here
+// once the whole member was read. A size the damaged-archive scan could not
+// confirm comes with no CRC to check against.
+void ZipEntry::Unzipper::checkStoredCrc() {
+  if (mInflater || mSizeUnknown || mHeaderOnly || mFailed || mWriteFailed || mAbort || mRemaining > 0) return;
+  if (mReadCrc != mCrc) {
+    mFailed = true;
+    mEntry.errmsg = "Damaged";
+  }
+}
+
+// A complete member gives nothing more; a byte more means the deflate data
+// runs on past the size the headers give.
+void ZipEntry::Unzipper::checkEndOfData() {
+  if (!mInflater || mFailed || mWriteFailed || mAbort || (mHeaderOnly && mRemaining > 0)) return;
+  const std::string more = mInflater->Read(1);
+  if (mInflater->ErrorValue() != ZStream::kOk) {
+    mEntry.z_setError(mInflater->ErrorValue());
+    mFailed = true;
+  } else if (!more.empty()) {
+    mEntry.errmsg = "File corrupted";
+    mFailed = true;
+  }
+}
+
+void ZipEntry::Unzipper::closeOutputs() {
+  if (mRsrcOut != nullptr && !mRsrcOut->Close()) mWriteFailed = true;
+  if (mDataOut != nullptr && !mDataOut->Close()) mWriteFailed = true;
+}
+
+// The AppleDouble companion brings the Finder info and the resource fork.
+void ZipEntry::Unzipper::extractCompanion() {
+  if (mFailed || mWriteFailed || mAbort || !mMacDetect || !mEntry.appleDoubleEntry) return;
+  ZipEntry& companion = *mEntry.appleDoubleEntry;
+  if (!companion.z_unzip(nullptr, mRsrcOut, true, mHeaderOnly, mMacHeader, false, mAbort)) {
+    if (mIgnoreBadMacData) {
+      mMacHeader.reset();
+    } else {
+      mEntry.errmsg = "Mac meta data is damaged: " + companion.errmsg;
+      mFailed = true;
+    }
+  } else if (mMacHeader) {
+    setMacHeaderValue(*mMacHeader, kMacDataForkLengthOffset, static_cast<std::uint32_t>(mConsumed));
+  }
+}
+
+}  // namespace velmar

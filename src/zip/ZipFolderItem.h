@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/FolderItem.h"
+
+namespace velmar {
+
+class ZipArchive;
+class ZipArchiveData;
+class ZipEntry;
+
+// One node of an archive's folder tree: a distinct path, with the member
+// stored under it (none for implicit folders and the root). Nodes hold their
+// children strongly and their parent and archive weakly, so a tree never
+// keeps its archive alive. Made by ZipArchive::Tree.
+class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
+  struct ConstructionKey {
+    explicit ConstructionKey() = default;
+  };
+
+ public:
+  // For make_shared only: nodes are made by the tree itself.
+  ZipFolderItem(ConstructionKey, std::weak_ptr<ZipArchive* const> zar, std::weak_ptr<ZipFolderItem> parent,
+                std::string name);
+  ~ZipFolderItem();
+  ZipFolderItem(const ZipFolderItem&) = delete;
+  ZipFolderItem& operator=(const ZipFolderItem&) = delete;
+
+  // Navigation. Children, Item and Count are in creation order; Child and
+  // HasChild look a name up without regard to letter case, the way CleanName
+  // makes it a path component, and find nothing once the archive is gone.
+  std::vector<std::shared_ptr<ZipFolderItem>> Children() const;
+  std::int32_t Count() const { return static_cast<std::int32_t>(mChildrenArray.size()); }
+  // 0-based; nullptr outside 0..Count()-1.
+  std::shared_ptr<ZipFolderItem> Item(std::int32_t index) const;
+  std::shared_ptr<ZipFolderItem> Child(const std::string& name) const;
+  bool HasChild(const std::string& name) const { return Child(name) != nullptr; }
+  bool HasChildren() const { return !mChildrenArray.empty(); }
+  // nullptr for the root (and once the parent is gone).
+  std::shared_ptr<ZipFolderItem> Parent() const { return mParent.lock(); }
+  std::shared_ptr<ZipFolderItem> treeRoot();
+  // nullptr once the archive object is gone.
+  ZipArchive* zar() const;
+
+  // Properties.
+  const std::string& Name() const { return mName; }
+  bool Directory() const { return mIsFolder; }
+  // nullptr for implicit folders and the root.
+  std::shared_ptr<ZipEntry> Entry() const { return mEntry; }
+  // Earlier members stored under the same path, oldest first.
+  std::vector<std::shared_ptr<ZipEntry>> PreviousVersions() const { return mPrevInstances; }
+  // The entry's path components; without an entry the node names from below the root.
+  std::vector<std::string> Path() const;
+  std::string RawPath() const;
+  // The entry's uncompressed size; 0 for folders and nodes without an entry.
+  std::uint64_t Length() const;
+  std::optional<std::int64_t> ModificationDate() const;
+
+  // Sums over the whole subtree, computed on every call. A folder's own
+  // entry counts for nothing; TotalItemCount counts this node unless it is the root.
+  std::uint64_t TotalItemLength() const;
+  std::uint64_t TotalCompressedBytes() const;
+  std::int32_t TotalItemCount() const;
+
+  // Extracts this node as destination (not into it): a file node becomes the
+  // file, a folder node the folder with its contents below it; for the root,
+  // destination receives the top-level items. Nothing is written outside
+  // destination: ".." nodes and symbolic links inside it are refused. On false
+  // the reason is in LastErrorMessage of the node that failed (the first
+  // failing child stops the rest and leaves its ancestors' messages empty).
+  bool ExtractInto(const FolderItem& destination);
+  bool ExtractInto(const FolderItem& destination, bool withMacData);
+  const std::string& LastErrorMessage() const;
+  void resetError() { mErrMsg.reset(); }
+
+ private:
+  friend class ZipArchive;
+  using ChildList = std::vector<std::shared_ptr<ZipFolderItem>>;
+  using ChildDict = std::unordered_map<std::string, std::shared_ptr<ZipFolderItem>>;
+
+  // The root of a new tree over the archive's entry list.
+  static std::shared_ptr<ZipFolderItem> makeTree(const ZipArchive& archive);
+  void buildTree(const ZipArchiveData& data);
+  // The node at path[0..last], made on the way when create is set; the node
+  // itself for last < 0; nullptr when missing or the archive is gone.
+  std::shared_ptr<ZipFolderItem> findItem(const std::vector<std::string>& path, std::ptrdiff_t last, bool create);
+  // The child registered under key (a childKey), made when there is none.
+  std::shared_ptr<ZipFolderItem> createChild(const std::string& name, std::string key);
+  std::shared_ptr<ZipFolderItem> childByKey(const std::string& key) const;
+  static void setEntry(ZipFolderItem& node, std::shared_ptr<ZipEntry> entry);
+  static std::string childKey(const ZipArchiveData& data, const std::string& name);
+  bool hasParent() const;
+  bool fail(std::string message);
+  // Visits this node and every node below it, yielding once per node.
+  template <typename Visit>
+  void walk(Visit visit) const;
+
+  // Extraction steps; each sets this node's message when it fails.
+  bool extractTree(const FolderItem& destination, bool withMacData);
+  bool openFolder(const FolderItem& destination, bool checkLink);
+  bool extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData);
+  // This node's destination below the parent's; isNewComponent is false when
+  // the node extracts into the parent's destination itself ("" and ".").
+  bool destinationBelow(const FolderItem& parentDestination, FolderItem& destination, bool& isNewComponent);
+
+  std::weak_ptr<ZipArchive* const> mZar;
+  std::weak_ptr<ZipFolderItem> mParent;
+  std::shared_ptr<ZipEntry> mEntry;
+  // Keyed by the letter-case-folded CleanName of the child's name. Made with
+  // the first child: most nodes are files, and large trees are mostly nodes.
+  std::unique_ptr<ChildDict> mChildrenDict;
+  ChildList mChildrenArray;
+  std::vector<std::shared_ptr<ZipEntry>> mPrevInstances;
+  bool mIsFolder = false;
+  std::string mName;
+  std::unique_ptr<std::string> mErrMsg;  // none until a failure, for the same reason
+};
+
+}  // namespace velmar

@@ -1,0 +1,149 @@
+#include <algorithm>
+#include <string_view>
+
+#include "platform/Exceptions.h"
+#include "platform/Yield.h"
+#include "zip/ZipArchive.h"
+#include "zip/ZipArchiveData.h"
+#include "zip/ZipEntry.h"
+#include "zip/ZipExtraField.h"
+
+namespace velmar {
+
+namespace {
+
+constexpr std::size_t kMaxCommentLength = 0xFFFF;
+
+// Collects the directory's bytes and writes them in chunks. A chunk smaller
+// than the stream's read/write window stays in the window until Flush, whose
+// result then tells whether the system took it; a larger write would go
+// straight to the file and its failure would only show as an error code.
+class DirectoryOutput {
+ public:
+  static constexpr std::size_t kChunkSize = 32 * 1024;
+
+  explicit DirectoryOutput(BinaryStream& stream) : mStream(stream) { mPending.reserve(2 * kChunkSize); }
+
+  std::string& pending() { return mPending; }
+
+  void drainFullChunks() { write(mPending.size() / kChunkSize * kChunkSize); }
+
+  // Writes everything collected; returns the position reached.
+  std::uint64_t finish() {
+    write(mPending.size());
+    return mStream.Position();
+  }
+
+ private:
+  void write(std::size_t count) {
+    const std::string_view bytes = std::string_view(mPending).substr(0, count);
+    for (std::size_t done = 0; done < bytes.size(); done += kChunkSize) {
+      mStream.Write(bytes.substr(done, kChunkSize));
+      if (!mStream.Flush()) {
+        throw RuntimeError("Writing the archive directory failed");
+      }
+    }
+    mPending.erase(0, count);
+  }
+
+  BinaryStream& mStream;
+  std::string mPending;
+};
+
+}  // namespace
+
+bool ZipArchive::Flush() {
+  if (!IsWritable()) {
+    z_noWriteMsg();
+    return false;
+  }
+  requireEntriesRead();
+  return z_writeDirectory();
+}
+
+// Writes the records of the entry list and then those of the companions that
+// were merged out of it, so that the rewritten archive lists every member
+// it listed before.
+bool ZipArchive::z_writeDirectory() {
+  if (!d->dirty) {
+    return true;
+  }
+  try {
+    if (!d->zipStream || !d->zipStream->IsWriteable()) {
+      throw RuntimeError("The archive stream cannot be written");
+    }
+    BinaryStream& stream = *d->zipStream;
+    if (!writeSequentially) {
+      stream.SetPosition(static_cast<std::uint64_t>(startOfDirInArchive));
+    }
+    DirectoryOutput out(stream);
+    std::size_t count = 0;
+    const auto writeRecords = [&](const std::vector<std::shared_ptr<ZipEntry>>& entries, std::size_t first) {
+      for (std::size_t i = first; i < entries.size(); ++i) {
+        if (!appendEntryRecord(*entries[i], out.pending())) {
+          return false;
+        }
+        ++count;
+        out.drainFullChunks();
+        Yield();
+      }
+      return true;
+    };
+    if (!writeRecords(d->entries_1, 1) || !writeRecords(d->mergedEntries, 0)) {
+      return false;
+    }
+    const std::uint64_t directoryEnd = out.finish();
+    out.pending() = endRecord(count, directoryEnd - static_cast<std::uint64_t>(startOfDirInArchive));
+    const std::uint64_t archiveEnd = out.finish();
+    stream.SetLength(archiveEnd);
+    if (stream.Length() != archiveEnd) {
+      throw RuntimeError("Cutting the archive after its directory failed");
+    }
+    d->dirty = false;
+    return true;
+  } catch (const RuntimeError&) {
+    errmsg = "Internal error (Exception in z_writeDirectory)";
+    return false;
+  }
+}
+
+bool ZipArchive::appendEntryRecord(ZipEntry& entry, std::string& records) {
+  const std::shared_ptr<ZipExtraField> extraField = entry.ExtraFieldInCentralDir();
+  if (!extraField) {
+    errmsg = entry.ErrorMessage();
+    return false;
+  }
+  MemoryBlock& header = entry.z_Header();
+  const std::string extra = extraField->AsData();
+  if (extra.size() != header.UInt16Value(ZipEntry::kExtraLengthOffset)) {
+    errmsg = "Internal error (extra field length mismatch)";
+    return false;
+  }
+  const std::string& name = entry.z_origEncodedName();
+  const std::string& comment = entry.z_origEncodedComment();
+  header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(name.size()));
+  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(extra.size()));
+  header.SetUInt16Value(ZipEntry::kCommentLengthOffset, static_cast<std::uint16_t>(comment.size()));
+  records += header.Bytes();
+  records += name;
+  records += extra;
+  records += comment;
+  return true;
+}
+
+// The counts keep their low 16 bits, size and offset their low 32 bits.
+std::string ZipArchive::endRecord(std::size_t count, std::uint64_t directorySize) const {
+  const std::size_t commentLength = std::min(comment_.size(), kMaxCommentLength);
+  MemoryBlock end(ZipConfig::kEndOfCentralDirSize);
+  end.SetUInt32Value(0, ZipConfig::kEndOfCentralDirSignature);
+  end.SetUInt16Value(kEndDiskNumberOffset, 0);
+  end.SetUInt16Value(kEndDirectoryDiskOffset, 0);
+  end.SetUInt16Value(kEndEntriesOnDiskOffset, static_cast<std::uint16_t>(count));
+  end.SetUInt16Value(kEndEntriesTotalOffset, static_cast<std::uint16_t>(count));
+  end.SetUInt32Value(kEndDirectorySizeOffset, static_cast<std::uint32_t>(directorySize));
+  end.SetUInt32Value(kEndDirectoryStartOffset, static_cast<std::uint32_t>(startOfDirInArchive));
+  end.SetUInt16Value(kEndCommentLengthOffset, static_cast<std::uint16_t>(commentLength));
+  return end.Bytes() + comment_.substr(0, commentLength);
+}
+
+}  // namespace velmar
