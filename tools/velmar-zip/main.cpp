@@ -1,24 +1,33 @@
 // velmar-zip: the command-line face of the Velmar ZIP package.
-#include <cstring>
+#include <unistd.h>
+
+#include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
-namespace {
-
-constexpr const char* kUsage =
-    "usage: velmar-zip --help\n"
-    "\n"
-    "Command-line access to the Velmar ZIP package for scripts, tests and benchmarks.\n"
-    "Archive commands (list, test, extract, add, ...) arrive with the ZIP package.\n"
-    "\n"
-    "Exit codes: 0 success, 1 the operation failed, 2 usage error.\n";
-
-}  // namespace
+#include "CommandLine.h"
+#include "CommandSupport.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << kUsage;
-    return 0;
+  using namespace velmar::cli;
+  const ParsedCommandLine parsed = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+  Console console{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+  switch (parsed.action) {
+    case ParsedCommandLine::Action::Help:
+      std::cout << CommandTable::usage();
+      return 0;
+    case ParsedCommandLine::Action::UsageError:
+      reportFailure(console, parsed.error);
+      std::cerr << CommandTable::usage();
+      return 2;
+    case ParsedCommandLine::Action::Run:
+      break;
   }
-  std::cerr << kUsage;
-  return 2;
+  try {
+    return parsed.command->run(parsed.invocation, console);
+  } catch (const std::exception& error) {
+    reportFailure(console, std::string("internal error: ") + error.what());
+    return 1;
+  }
 }

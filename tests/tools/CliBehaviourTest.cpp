@@ -1,0 +1,358 @@
+// velmar-zip as a program: exit codes and messages, the text and JSON
+// formats, names in other encodings, damaged members and unsafe paths.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/MacMetadata.h"
+#include "platform/MacMetadataStore.h"
+#include "support/MacFixtures.h"
+#include "support/ZipFixture.h"
+#include "tools/CliTestSupport.h"
+
+namespace velmar::cli::test {
+namespace {
+
+using velmar::testing::AppleDoubleFields;
+using velmar::testing::FixtureMember;
+using velmar::testing::ZipFixture;
+
+constexpr std::uint32_t kFileMode = 0100644u << 16;
+
+std::uint16_t dosTime(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>(hour << 11 | minute << 5 | second / 2);
+}
+
+std::uint16_t dosDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+
+FixtureMember member(const std::string& name, const std::string& data, std::uint16_t method = 8) {
+  FixtureMember m;
+  m.name = name;
+  m.data = data;
+  m.method = method;
+  return m;
+}
+
+class CliBehaviourTest : public SandboxTest {
+ protected:
+  std::string writeArchive(const std::string& name, const ZipFixture& fixture) {
+    return writeFile(name, fixture.bytes());
+  }
+};
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;  // "{zip}", "{text}", "{missing}" stand for sandbox files
+  int exitCode;
+  std::string errStart;  // what stderr begins with
+};
+
+TEST_F(CliBehaviourTest, ExitCodesAndMessages) {
+  const std::string zip = writeArchive("good.zip", ZipFixture().add("hello.txt", "hello\n", 0));
+  const std::string text = writeFile("notes.txt", "just text, no archive\n");
+  const std::string missing = path("missing.zip");
+  const std::vector<ExitCase> cases{
+      {"help", {"--help"}, 0, ""},
+      {"help after a command", {"list", "-h"}, 0, ""},
+      {"list", {"list", "{zip}"}, 0, ""},
+      {"tree", {"tree", "--scan", "{zip}"}, 0, ""},
+      {"no command", {}, 2, "velmar-zip: missing command\nusage: velmar-zip"},
+      {"unknown command", {"frobnicate", "{zip}"}, 2, "velmar-zip: unknown command 'frobnicate'\nusage:"},
+      {"unknown option", {"list", "--bogus", "{zip}"}, 2, "velmar-zip: unknown option '--bogus' for list\n"},
+      {"option of another command", {"test", "--json", "{zip}"}, 2, "velmar-zip: unknown option '--json' for test\n"},
+      {"flag given a value", {"list", "--json=yes", "{zip}"}, 2, "velmar-zip: option --json takes no value\n"},
+      {"unknown encoding", {"list", "--encoding", "latin9", "{zip}"}, 2,
+       "velmar-zip: option --encoding does not accept 'latin9'\n"},
+      {"encoding without value", {"list", "{zip}", "--encoding"}, 2, "velmar-zip: option --encoding needs a value"},
+      {"no archive", {"list"}, 2, "velmar-zip: missing ARCHIVE for list\n"},
+      {"no destination", {"extract", "{zip}"}, 2, "velmar-zip: missing DEST for extract\n"},
+      {"extra argument", {"test", "{zip}", "more"}, 2, "velmar-zip: unexpected argument 'more'\n"},
+      {"mac option of extract", {"tree", "--no-mac", "{zip}"}, 2, "velmar-zip: unknown option '--no-mac' for tree\n"},
+      {"missing archive", {"list", "{missing}"}, 1, "velmar-zip: Opening the archive file failed\n"},
+      {"tree of a missing archive", {"tree", "{missing}"}, 1, "velmar-zip: Opening the archive file failed\n"},
+      {"not an archive", {"test", "{text}"}, 1,
+       "velmar-zip: File does not appear to be a Zip file ('PK' header missing)\n"},
+      {"destination is a file", {"extract", "{zip}", "{text}"}, 1, "velmar-zip: " + text + " is not a folder\n"},
+  };
+  for (const ExitCase& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "{zip}" ? zip : arg == "{text}" ? text : arg == "{missing}" ? missing : arg);
+    }
+    const ProcessResult result = runVelmarZip(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.err;
+    EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << c.name;
+    if (c.exitCode == 2) {
+      EXPECT_NE(result.err.find("Exit codes: 0 success"), std::string::npos) << c.name;
+    }
+    if (c.exitCode != 0) {
+      EXPECT_EQ(result.out, "") << c.name;
+    }
+  }
+  EXPECT_NE(runVelmarZip({"--help"}).out.find("extract [--scan] [--no-mac] [--encoding NAME] ARCHIVE DEST"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path("never")));
+  EXPECT_EQ(runVelmarZip({"extract", missing, path("never")}).exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(path("never"))) << "no destination for an archive that cannot open";
+}
+
+TEST_F(CliBehaviourTest, ListPrintsOneAlignedLinePerEntryInDirectoryOrder) {
+  FixtureMember hello = member("hello.txt", "hello\n", 0);
+  hello.dosTime = dosTime(5, 6, 8);
+  hello.dosDate = dosDate(2021, 3, 4);
+  FixtureMember folder = member("docs/", "", 0);
+  folder.dosDate = 0;  // no time at all
+  FixtureMember notes = member("docs/notes.txt", "");
+  for (int i = 0; i < 3; ++i) notes.data += "notes, notes and more notes\n";
+  const std::string zip = writeArchive("list.zip", ZipFixture().add(hello).add(folder).add(notes));
+
+  const ProcessResult listed = runVelmarZip({"list", zip});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "         6          6   0 363a3020 2021-03-04 05:06:08 hello.txt\n"
+            "         0          0   0 00000000 -                   docs/\n"
+            "        84         26   8 c9038f27 1980-01-01 00:00:00 docs/notes.txt\n");
+}
+
+TEST_F(CliBehaviourTest, ListJsonStaysValidForUndecodableNamesAndControlCharacters) {
+  FixtureMember odd = member("bad\xFF\x01name.txt", "x", 0);
+  odd.comment = "line\nbreak";
+  odd.externalAttributes = kFileMode;
+  const std::string zip =
+      writeArchive("odd.zip", ZipFixture().add(odd).setComment("tab\there \"quoted\" \\ \x1B end"));
+
+  const ProcessResult listed = runVelmarZip({"list", "--json", zip});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "{\"comment\":\"tab\\there \\\"quoted\\\" \\\\ \\u001b end\",\"corrupted\":false,\"entries\":["
+            "{\"name\":\"bad\\ufffd\\u0001name.txt\",\"rawName\":\"626164ff016e616d652e747874\",\"size\":1,"
+            "\"compressedSize\":1,\"method\":0,\"crc32\":\"8cdc1683\",\"time\":\"1980-01-01 00:00:00\","
+            "\"isFolder\":false,\"unixMode\":33188,\"osMadeBy\":3,\"comment\":\"line\\nbreak\"}]}\n");
+  writeFile("odd.json", listed.out);
+  const ProcessResult parsed = runProcess(
+      {"python3", "-c", "import json,sys; e=json.load(open(sys.argv[1]))['entries'][0]; print(ascii(e['name']))",
+       path("odd.json")});
+  EXPECT_EQ(parsed.out, "'bad\\ufffd\\x01name.txt'\n") << parsed.err;
+
+  const ProcessResult text = runVelmarZip({"list", zip});
+  EXPECT_NE(text.out.find(" bad\xFF?name.txt\n"), std::string::npos) << "control characters shown as '?'";
+}
+
+TEST_F(CliBehaviourTest, TreeShowsImplicitFoldersPreviousVersionsAndTotals) {
+  FixtureMember intro = member("docs/guide/intro.txt", "intro\n", 0);
+  intro.dosTime = dosTime(5, 6, 8);
+  intro.dosDate = dosDate(2021, 3, 4);
+  FixtureMember notes = member("docs/notes.txt", "");
+  for (int i = 0; i < 3; ++i) notes.data += "notes, notes and more notes\n";
+  FixtureMember empty = member("empty/", "", 0);
+  empty.dosDate = 0;  // no time at all
+  const std::string zip = writeArchive(
+      "tree.zip", ZipFixture()
+                      .add(intro)
+                      .add(member("a.txt", "first", 0))
+                      .add(empty)
+                      .add(notes)
+                      .add(member("a.txt", "second", 0))
+                      .add(member("A.TXT", "third!!", 0))  // the same node: letter case does not count
+                      .add(empty));
+
+  const ProcessResult tree = runVelmarZip({"tree", zip});
+  EXPECT_EQ(tree.exitCode, 0) << tree.err;
+  EXPECT_EQ(tree.out,
+            "docs/  -  ?\n"
+            "  guide/  -  ?\n"
+            "    intro.txt  6  2021-03-04 05:06:08\n"
+            "  notes.txt  84  1980-01-01 00:00:00\n"
+            "a.txt  7  1980-01-01 00:00:00  (2 previous versions)\n"
+            "empty/  -  ?  (1 previous version)\n"
+            "6 items, 97 bytes\n"
+            "compressed: 39 bytes\n");
+}
+
+TEST_F(CliBehaviourTest, ScanFindsTheMembersOfAnArchiveWhoseDirectoryIsCutOff) {
+  FixtureMember streamed = member("streamed.txt", "");
+  for (int i = 0; i < 50; ++i) streamed.data += "written to a pipe " + std::to_string(i) + "\n";
+  streamed.dataDescriptor = true;
+  ZipFixture fixture;
+  fixture.add("one.txt", "first\n").add(streamed).add("dir/last.txt", "last\n", 0);
+  const std::string intact = writeArchive("intact.zip", fixture);
+  const std::string cut = writeFile("cut.zip", fixture.bytes().substr(0, fixture.centralDirectoryOffset()));
+
+  const ProcessResult plain = runVelmarZip({"list", cut});
+  EXPECT_EQ(plain.exitCode, 1);
+  EXPECT_EQ(plain.err, "velmar-zip: Central Directory not found; probably a damaged Zip file\n");
+
+  const ProcessResult scanned = runVelmarZip({"list", "--scan", cut});
+  EXPECT_EQ(scanned.exitCode, 0) << scanned.err;
+  EXPECT_EQ(scanned.out, runVelmarZip({"list", intact}).out);
+  EXPECT_NE(runVelmarZip({"list", "--json", "--scan", cut}).out.find("\"corrupted\":true"), std::string::npos);
+
+  const ProcessResult tested = runVelmarZip({"test", "--scan", cut});
+  EXPECT_EQ(tested.exitCode, 0) << tested.out;
+  EXPECT_EQ(tested.out, "");
+  const ProcessResult extracted = runVelmarZip({"extract", "--scan", cut, path("dest")});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(readFile(path("dest/streamed.txt")), streamed.data);
+  EXPECT_EQ(readFile(path("dest/dir/last.txt")), "last\n");
+}
+
+// The layout of macOS's Archive Utility: the Mac data of a.txt travels in an
+// AppleDouble companion under __MACOSX/.
+TEST_F(CliBehaviourTest, ExtractPutsArchiveUtilityMacDataIntoSidecars) {
+  AppleDoubleFields fields;
+  fields.type = "ttro";
+  fields.creator = "R*ch";
+  fields.finderFlags = 0x2400;  // has bundle, custom icon
+  fields.resourceFork = std::string("resource fork\0\1\2", 16);
+  FixtureMember text = member("a.txt", "hello\n");
+  text.externalAttributes = kFileMode;
+  const std::string zip = writeArchive("mac.zip", ZipFixture()
+                                                      .add(text)
+                                                      .add(member("__MACOSX/", "", 0))
+                                                      .add("__MACOSX/._a.txt", velmar::testing::appleDouble(fields)));
+
+  const ProcessResult listed = runVelmarZip({"list", zip});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_TRUE(listed.out.ends_with(" a.txt\n") && listed.out.find('\n') == listed.out.size() - 1)
+      << "the companions are not listed:\n" << listed.out;
+
+  const ProcessResult extracted = runVelmarZip({"extract", zip, path("mac")});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(extracted.err, "");
+  EXPECT_EQ(readFile(path("mac/a.txt")), "hello\n");
+  EXPECT_FALSE(std::filesystem::exists(path("mac/__MACOSX")));
+  MacMetadata metadata;
+  MacMetadataStore store(path("mac/a.txt"));
+  ASSERT_EQ(store.SidecarPath(), path("mac/._a.txt"));
+  ASSERT_TRUE(std::filesystem::exists(store.SidecarPath()));
+  ASSERT_TRUE(store.Load(metadata)) << store.LastErrorCode();
+  EXPECT_EQ(metadata.type, "ttro");
+  EXPECT_EQ(metadata.creator, "R*ch");
+  EXPECT_EQ(metadata.finderFlags, 0x2400);
+  EXPECT_EQ(metadata.resourceFork, fields.resourceFork);
+
+  const ProcessResult plain = runVelmarZip({"extract", "--no-mac", zip, path("plain")});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(describeTree(path("plain")),
+            "F a.txt 0644 6 " + std::to_string(velmar::testing::crc32Of("hello\n")) + "\n");
+}
+
+TEST_F(CliBehaviourTest, EncodingOptionDecodesNamesFromEachCodePage) {
+  const struct {
+    const char* encoding;
+    std::string uUmlaut;  // how the code page stores "ü"
+  } cases[] = {{"utf-8", "\xC3\xBC"}, {"cp437", "\x81"}, {"cp1252", "\xFC"}, {"macroman", "\x9F"}};
+  for (const auto& c : cases) {
+    const std::string zip = writeArchive(std::string(c.encoding) + ".zip",
+                                         ZipFixture().add(member(c.uUmlaut + "ber.txt", "u")));
+    const ProcessResult listed = runVelmarZip({"list", "--encoding", c.encoding, zip});
+    EXPECT_EQ(listed.exitCode, 0) << c.encoding << listed.err;
+    EXPECT_EQ(listed.out.substr(listed.out.find(" \xC3\xBC") + 1), "\xC3\xBC" "ber.txt\n") << c.encoding;
+    const ProcessResult extracted = runVelmarZip({"extract", "--encoding", c.encoding, zip, path(c.encoding)});
+    EXPECT_EQ(extracted.exitCode, 0) << c.encoding << extracted.err;
+    EXPECT_EQ(readFile(path(std::string(c.encoding) + "/\xC3\xBC" "ber.txt")), "u") << c.encoding;
+  }
+}
+
+TEST_F(CliBehaviourTest, DamagedMemberFailsTestAndStopsExtract) {
+  std::string data;
+  for (int i = 0; i < 200; ++i) data += "bad data " + std::to_string(i) + "\n";
+  ZipFixture fixture;
+  fixture.add("good.txt", "good\n").add("bad.txt", data).add("last.txt", "last\n", 0);
+  std::string bytes = fixture.bytes();
+  const std::size_t badData = fixture.localHeaderOffsets()[1] + 30 + std::string("bad.txt").size();
+  bytes = velmar::testing::corrupt(bytes, badData + 10, static_cast<std::uint8_t>(bytes[badData + 10] ^ 0x5A));
+  const std::string zip = writeFile("damaged.zip", bytes);
+  ASSERT_NE(runProcess({"unzip", "-tqq", zip}).exitCode, 0) << "the peer sees the damage too";
+
+  const ProcessResult tested = runVelmarZip({"test", zip});
+  EXPECT_EQ(tested.exitCode, 1);
+  EXPECT_EQ(tested.out.rfind("bad.txt: ", 0), 0u) << tested.out;
+  EXPECT_EQ(tested.out.find('\n'), tested.out.size() - 1) << "one failure: " << tested.out;
+  EXPECT_EQ(tested.err, "");
+
+  const std::string dest = path("dest");
+  const ProcessResult extracted = runVelmarZip({"extract", zip, dest});
+  EXPECT_EQ(extracted.exitCode, 1);
+  EXPECT_EQ(extracted.err.rfind("bad.txt: ", 0), 0u) << extracted.err;
+  EXPECT_EQ(extracted.err.substr(9), tested.out.substr(9)) << "the same message as test";
+  EXPECT_EQ(extracted.out, "");
+  EXPECT_EQ(readFile(dest + "/good.txt"), "good\n");
+  EXPECT_FALSE(std::filesystem::exists(dest + "/bad.txt")) << "a failed member leaves nothing behind";
+  EXPECT_FALSE(std::filesystem::exists(dest + "/last.txt")) << "the tree stops at the first failure";
+}
+
+// Members that try to leave the destination, made the way an attacker would
+// (Python's zipfile writes any name it is given): ok.txt, then the probe.
+constexpr const char* kProbeZip = R"PY(
+import sys, zipfile
+def link(z, name, target):
+    info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+    info.create_system = 3
+    info.external_attr = 0o120777 << 16
+    z.writestr(info, target)
+archive, outside, probe = sys.argv[1:4]
+with zipfile.ZipFile(archive, "w") as z:
+    z.writestr("ok.txt", "fine")
+    if probe == "parent":
+        z.writestr("../evil", "climbed out")
+    elif probe == "inner parent":
+        z.writestr("a/../../evil2", "climbed out")
+    elif probe == "absolute link":
+        link(z, "link", outside)
+    elif probe == "through an absolute link":
+        link(z, "link", outside)
+        z.writestr("link/x", "through an absolute link")
+    elif probe == "through a climbing link":
+        link(z, "up", "../..")
+        z.writestr("up/evil3", "through a climbing link")
+)PY";
+
+TEST_F(CliBehaviourTest, ExtractKeepsEverythingInsideDestAndReportsTheProbe) {
+  const struct {
+    const char* probe;
+    std::string err;
+  } cases[] = {
+      {"parent", "..: Refused: the path leaves the destination folder\n"},
+      {"inner parent", "a/..: Refused: the path leaves the destination folder\n"},
+      {"absolute link", "link: Refused: the link target lies outside the destination folder\n"},
+      // The folder comes first, so the link cannot take its place afterwards.
+      {"through an absolute link",
+       "link: Archive entry is a file but a folder exists at the destination already. Won't replace that.\n"},
+      {"through a climbing link",
+       "up: Archive entry is a file but a folder exists at the destination already. Won't replace that.\n"},
+  };
+  // Everything lands in the sandbox if it escapes: the absolute link points
+  // into it rather than at a system folder, so a fault cannot harm the machine.
+  const std::string outside = makeFolder("outside");
+  for (const auto& c : cases) {
+    const std::string zip = path("probe.zip");
+    const ProcessResult made = runProcess({"python3", "-c", kProbeZip, zip, outside, c.probe});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string dest = path("jail/dest");
+
+    const ProcessResult extracted = runVelmarZip({"extract", zip, dest});
+    EXPECT_EQ(extracted.exitCode, 1) << c.probe;
+    EXPECT_EQ(extracted.err, c.err) << c.probe;
+    EXPECT_EQ(readFile(dest + "/ok.txt"), "fine") << c.probe;
+
+    std::vector<std::string> outsideDest;
+    for (auto it = std::filesystem::recursive_directory_iterator(mRoot);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      if (it->path() == dest) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      outsideDest.push_back(std::filesystem::relative(it->path(), mRoot).string());
+    }
+    std::sort(outsideDest.begin(), outsideDest.end());
+    EXPECT_EQ(outsideDest, (std::vector<std::string>{"jail", "outside", "probe.zip"})) << c.probe;
+    std::filesystem::remove_all(path("jail"));
+  }
+}
+
+}  // namespace
+}  // namespace velmar::cli::test

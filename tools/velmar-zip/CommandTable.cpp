@@ -1,0 +1,153 @@
+#include "CommandTable.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "ExtractCommand.h"
+#include "ListCommand.h"
+#include "TestCommand.h"
+#include "TreeCommand.h"
+#include "zip/ZipArchive.h"
+
+namespace velmar::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = "velmar-zip";
+
+bool setJson(Invocation& invocation, const std::string&) {
+  invocation.json = true;
+  return true;
+}
+
+bool setScan(Invocation& invocation, const std::string&) {
+  invocation.scan = true;
+  return true;
+}
+
+bool setNoMac(Invocation& invocation, const std::string&) {
+  invocation.withMacData = false;
+  return true;
+}
+
+bool setEncoding(Invocation& invocation, const std::string& name) {
+  static const std::array<std::pair<std::string_view, TextEncoding (*)()>, 4> kEncodings{{
+      {"utf-8", &ZipArchive::EncodedAsUnicode},
+      {"cp437", &ZipArchive::EncodedAsDOSLatinUS},
+      {"cp1252", &ZipArchive::EncodedAsWinLatin1},
+      {"macroman", &ZipArchive::EncodedAsMacDefault},
+  }};
+  for (const auto& [known, encoding] : kEncodings) {
+    if (name == known) {
+      invocation.encoding = encoding();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string synopsis(const CommandSpec& command) {
+  std::string line(command.name);
+  for (const std::string_view name : command.options) {
+    const OptionSpec* option = CommandTable::findOption(name);
+    line += " [" + std::string(name);
+    if (!option->valueName.empty()) line += " " + std::string(option->valueName);
+    line += "]";
+  }
+  for (const std::string_view argument : command.arguments) line += " " + std::string(argument);
+  return line;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& CommandTable::options() {
+  static const std::vector<OptionSpec> kOptions{
+      {"--json", "", "print one JSON object: comment, corrupted, entries", &setJson},
+      {"--encoding", "NAME", "names are utf-8 (default), cp437, cp1252 or macroman", &setEncoding},
+      {"--scan", "", "find the members from their local headers (damaged archives)", &setScan},
+      {"--no-mac", "", "leave out the Mac data: no \"._name\" files", &setNoMac},
+  };
+  return kOptions;
+}
+
+const std::vector<CommandSpec>& CommandTable::commands() {
+  static const std::vector<CommandSpec> kCommands{
+      {"list",
+       {"--json", "--scan", "--encoding"},
+       {"ARCHIVE"},
+       "One line per member in directory order: size, compressed size, method,\n"
+       "CRC-32, modification time (or -) and name. With --json each entry has\n"
+       "name, rawName (hex of the stored bytes), size, compressedSize, method,\n"
+       "crc32 (8 hex digits), time (or null), isFolder, unixMode, osMadeBy and\n"
+       "comment.",
+       &ListCommand::run},
+      {"tree",
+       {"--scan", "--encoding"},
+       {"ARCHIVE"},
+       "The folder tree as the installer shows it, one line per item, depth\n"
+       "first and indented by two spaces per level: name (folders end in \"/\"),\n"
+       "size (- for folders), modification time (? when there is none) and, for\n"
+       "a name stored more than once, \"(N previous versions)\". Then the totals\n"
+       "\"N items, X bytes\" and \"compressed: Y bytes\".",
+       &TreeCommand::run},
+      {"test",
+       {"--scan", "--encoding"},
+       {"ARCHIVE"},
+       "Reads and checks every member; prints \"name: message\" on stdout for\n"
+       "each one that fails and exits with 1 if any did.",
+       &TestCommand::run},
+      {"extract",
+       {"--scan", "--no-mac", "--encoding"},
+       {"ARCHIVE", "DEST"},
+       "Extracts the folder tree into DEST (created if missing), with resource\n"
+       "forks, type, creator and Finder flags in \"._name\" files beside the\n"
+       "items. Stops at the first item that fails or would land outside DEST\n"
+       "(\"..\", absolute or escaping link targets, writing through a link),\n"
+       "reports it on stderr as \"name: message\" and exits with 1; what was\n"
+       "extracted before it stays.",
+       &ExtractCommand::run},
+  };
+  return kCommands;
+}
+
+const CommandSpec* CommandTable::findCommand(std::string_view name) {
+  for (const CommandSpec& command : commands()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+const OptionSpec* CommandTable::findOption(std::string_view name) {
+  for (const OptionSpec& option : options()) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+std::string CommandTable::usage() {
+  std::string text = "usage: " + std::string(kProgram) + " COMMAND [OPTIONS] ARGUMENTS\n";
+  text += "       " + std::string(kProgram) + " --help\n\n";
+  text += "Reads ZIP archives with the Velmar ZIP package. Archives are opened\n";
+  text += "read-only: listing, testing and extracting never change them.\n\nCommands:\n";
+  for (const CommandSpec& command : commands()) {
+    text += "  " + synopsis(command) + "\n";
+    std::string_view description = command.description;
+    while (!description.empty()) {
+      const std::size_t end = description.find('\n');
+      text += "      " + std::string(description.substr(0, end)) + "\n";
+      description = end == std::string_view::npos ? std::string_view() : description.substr(end + 1);
+    }
+  }
+  text += "\nOptions:\n";
+  for (const OptionSpec& option : options()) {
+    std::string label(option.name);
+    if (!option.valueName.empty()) label += " " + std::string(option.valueName);
+    label.resize(std::max<std::size_t>(label.size() + 2, 19), ' ');
+    text += "  " + label + std::string(option.description) + "\n";
+  }
+  text += "\nExit codes: 0 success, 1 the operation failed, 2 usage error.\n";
+  return text;
+}
+
+}  // namespace velmar::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/TextEncoding.h"
+#include "zip/ZipArchive.h"
+
+namespace velmar::cli {
+
+// What the command line asked for, after parsing: the positional arguments
+// in the order the command names them, and the option values.
+struct Invocation {
+  std::vector<std::string> arguments;
+  bool json = false;
+  // Find the members by walking the local headers, for a damaged directory.
+  bool scan = false;
+  // Resource forks, type, creator and Finder flags into "._name" sidecars.
+  bool withMacData = true;
+  TextEncoding encoding = ZipArchive::EncodedAsUnicode();
+};
+
+}  // namespace velmar::cli
