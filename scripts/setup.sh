@@ -7,9 +7,10 @@ VELMAR_BUILD_DIR="${VELMAR_BUILD_DIR:-$VELMAR_ROOT/build}"
 
 VELMAR_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  zlib1g-dev libgtest-dev libgmock-dev
+  zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
+  clang libfuzzer-14-dev libclang-rt-14-dev   # the fuzz target
   e2fsprogs   # chattr/lsattr for the write-protection tests
-  unzip zip python3
+  unzip zip libarchive-tools python3   # peer tools the archive tests compare against
 )
 
 as_root() {
@@ -39,4 +40,31 @@ ensure_packages() {
 build_project() {
   cmake -S "$VELMAR_ROOT" -B "$VELMAR_BUILD_DIR" -G Ninja
   cmake --build "$VELMAR_BUILD_DIR" --parallel "$(nproc)"
+}
+
+VELMAR_FUZZ_BUILD_DIR="${VELMAR_FUZZ_BUILD_DIR:-$VELMAR_ROOT/build-fuzz}"
+
+# Builds the archive fuzzer (clang, libFuzzer, ASan and UBSan) and runs it for
+# a bounded time on a fresh seed corpus. A crash, leak, hang or an allocation
+# beyond the limits fails; the log and the failing input stay in the build folder.
+run_fuzzer() {
+  local seconds="${VELMAR_FUZZ_SECONDS:-60}" corpus log status=0
+  CC=clang CXX=clang++ cmake -S "$VELMAR_ROOT" -B "$VELMAR_FUZZ_BUILD_DIR" -G Ninja \
+    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build "$VELMAR_FUZZ_BUILD_DIR" --parallel "$(nproc)" --target velmar_archive_fuzzer velmar_fuzz_seeds
+  corpus="$(mktemp -d /tmp/velmar-fuzz-corpus.XXXXXX)"
+  "$VELMAR_ROOT/fuzz/make_corpus.sh" "$corpus" "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_fuzz_seeds"
+  mkdir -p "$VELMAR_FUZZ_BUILD_DIR/artifacts"
+  log="$VELMAR_FUZZ_BUILD_DIR/fuzz.log"
+  echo "Fuzzing the archive reader for ${seconds} s (log: $log)"
+  "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_archive_fuzzer" -max_total_time="$seconds" \
+    -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10 \
+    -artifact_prefix="$VELMAR_FUZZ_BUILD_DIR/artifacts/" "$corpus" > "$log" 2>&1 || status=$?
+  rm -rf "$corpus"
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "The archive fuzzer failed; the input is in $VELMAR_FUZZ_BUILD_DIR/artifacts/" >&2
+    return "$status"
+  fi
+  grep -E '^Done [0-9]+ runs' "$log" || true
 }
