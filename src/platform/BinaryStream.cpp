@@ -55,6 +55,7 @@ std::uint64_t BinaryStream::Position() const {
 // moves, on Flush and on Close.
 void BinaryStream::SetPosition(std::uint64_t position) {
   requireOpen();
+  checkSeek(position);
   mPosition = position;
 }
 
@@ -116,6 +117,7 @@ bool BinaryStream::fillWindow(std::uint64_t position) {
 
 std::size_t BinaryStream::readInto(char* bytes, std::size_t count) {
   requireOpen();
+  checkRead();
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, remaining()));
   std::size_t done = 0;
   while (done < count) {

@@ -84,6 +84,10 @@ class BinaryStream {
   // Bytes of the read/write window; 0 makes every access go straight to the back end.
   virtual std::size_t bufferCapacity() const = 0;
   virtual const std::string* memoryBytes() const { return nullptr; }
+  // Let a back end that cannot read, or cannot move to position, refuse
+  // before anything happens (by throwing RuntimeError); the defaults allow it.
+  virtual void checkRead() const {}
+  virtual void checkSeek(std::uint64_t /*position*/) const {}
 
   bool mLittleEndian = true;
   int mLastErrorCode = 0;

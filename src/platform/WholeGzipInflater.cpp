@@ -12,8 +12,8 @@ namespace velmar {
 
 namespace {
 
-// Input is pulled in pieces of this size, as a streaming inflater would.
-constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+// Input is pulled in pieces of this size, as the streaming path does.
+constexpr std::size_t kPieceSize = std::size_t{64} << 10;
 // Deflate turns one input byte into at most 1032 (a 258-byte match coded in
 // two bits), so no valid member needs a larger output buffer than that
 // multiple of its input; a header that claims more cannot make us allocate it.

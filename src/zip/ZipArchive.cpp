@@ -53,6 +53,7 @@ bool ZipArchive::Close() {
   emptyEntryLists(*d);
   entriesRead = false;
   justCreated = false;
+  marked = false;
   writeMode = false;
   writeSequentially = false;
   return written;

@@ -84,6 +84,8 @@ class ZipArchive {
                                 std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
                                 const std::string& name, std::shared_ptr<ZipExtraField> extra,
                                 std::optional<std::int64_t> date);
+  // Adds what folder holds below path. aliasHandling has no effect here:
+  // this system has no Finder aliases (symbolic links are stored as links).
   bool AddFolderContents(const FolderItem& folder, const std::string& path, std::int32_t macMode,
                          std::int32_t aliasHandling, bool includeInvisible);
   std::int32_t AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry, const std::string& name,
@@ -91,6 +93,8 @@ class ZipArchive {
   std::int64_t CalcItemSize(const FolderItem& item, std::int32_t macMode);
   std::int64_t CalcFolderSize(const FolderItem& folder, std::int32_t macMode, std::int32_t aliasHandling,
                               bool includeInvisible);
+  // A 128-byte MacBinary III header; an empty block (ErrorMessage says why)
+  // when it cannot be made, as for an empty name.
   MemoryBlock MakeMacBinaryHeader(const FolderItem& item);
   MemoryBlock MakeMacBinaryHeader(const FolderItem& item, std::uint64_t dataLength, std::uint32_t rsrcLength,
                                   const std::string& name);
@@ -194,6 +198,46 @@ class ZipArchive {
   // cannot give its extra field.
   bool appendEntryRecord(ZipEntry& entry, std::string& records);
   std::string endRecord(std::size_t count, std::uint64_t directorySize) const;
+
+  // Moves length bytes inside the archive stream toward its start.
+  void z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length);
+  // Moves the member whose local header is at from to the position to and
+  // gives its length in the file; false with errmsg set when its local
+  // header is missing or disagrees with central.
+  bool compactMember(std::uint64_t from, std::uint64_t to, const MemoryBlock& central, std::uint64_t& length);
+  // A member leaving the list takes its merged AppleDouble companion along.
+  void dropCompanion(const std::shared_ptr<ZipEntry>& entry);
+
+  // Writes one member at startOfDirInArchive (a forward-only output: at its
+  // end) and appends its entry; returns the result codes of the adding
+  // operations. Deflates when compress is set and there is data.
+  std::int32_t z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                     std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader, const std::string& name,
+                     std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra, bool compress);
+  // A 128-byte MacBinary III header; item (optional) supplies Finder flags,
+  // lock and script code.
+  MemoryBlock z_makeMBHdr(std::uint64_t dataLength, std::uint32_t rsrcLength, const std::string& name,
+                          const std::string& type, const std::string& creator, std::optional<std::int64_t> created,
+                          std::optional<std::int64_t> modified, const FolderItem* item);
+  // The write position: the forward-only output's length when writing
+  // sequentially, else the archive stream's position.
+  std::uint64_t z_zipStreamPos() const;
+
+  // What an item gives its member (ZipArchiveAddItems.cpp).
+  struct ItemContent;
+  // Stores a file, link or folder under name; with sizeOnly only the bytes
+  // it would feed into its member. Result codes as for AddItemToRoot.
+  std::int64_t z_addItem(const FolderItem& item, std::string name, std::int32_t macMode, bool sizeOnly,
+                         bool compress);
+  // 0 with content filled in, or a failure code with errmsg set.
+  std::int64_t readItemContent(const FolderItem& item, std::int32_t macMode, ItemContent& content);
+  std::int64_t storeItem(const FolderItem& item, const std::string& name, const ItemContent& content,
+                         bool compress);
+  // 0 (or the total with sizeOnly) on success, -1 on failure or stop.
+  std::int64_t z_addFolderContents(const FolderItem& folder, const std::string& path, std::int32_t macMode,
+                                   bool includeInvisible, bool sizeOnly, bool compress);
+  // Reports a failed item; true when the walk stops.
+  bool z_abort(const FolderItem& item, std::int32_t code, std::string message, bool continuable);
 
   bool centralDirCorrupted = false;
   std::string comment_;

@@ -79,6 +79,22 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   const std::string& LastErrorMessage() const;
   void resetError() { mErrMsg.reset(); }
 
+  // Writing below a folder node, in an archive open for writing. New members
+  // appear as nodes under this one; on failure the result is false or
+  // nullptr and LastErrorMessage says why.
+
+  // Stores the folder member "name/"; an existing folder child is returned as it is.
+  std::shared_ptr<ZipFolderItem> CreateEmptyFolder(const std::string& name);
+  bool DeleteChild(const std::string& name);
+  // Removes the members of this node and of every node below it, and the node.
+  bool Delete();
+  // The items inside folder, with their Mac data, below this node.
+  bool StoreFolderContents(const FolderItem& folder);
+  // A file, or a folder with everything inside it, under its own name.
+  std::shared_ptr<ZipFolderItem> StoreFolderItem(const FolderItem& item);
+  std::shared_ptr<ZipFolderItem> StoreFile(const FolderItem& file);
+  std::shared_ptr<ZipFolderItem> StoreStringAsFile(const std::string& name, const std::string& bytes);
+
  private:
   friend class ZipArchive;
   using ChildList = std::vector<std::shared_ptr<ZipFolderItem>>;
@@ -97,6 +113,24 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   static std::string childKey(const ZipArchiveData& data, const std::string& name);
   bool hasParent() const;
   bool fail(std::string message);
+
+  // Writing side (ZipFolderItemWrite.cpp).
+  // The writable archive and the path prefix of members below this node;
+  // nullptr with the message set when this node cannot take members.
+  ZipArchive* prepareStore(std::string& prefix);
+  // Adds the entries from index first on to the tree; the node of the
+  // first of them, or nullptr when there are none.
+  std::shared_ptr<ZipFolderItem> adoptEntries(const ZipArchive& archive, std::int32_t first);
+  // Runs add (false on failure, with the archive's message) and adopts what
+  // it added, also on failure; node gets the first new node.
+  template <typename Add>
+  bool store(ZipArchive& archive, std::shared_ptr<ZipFolderItem>& node, Add add);
+  // Stores the member prefix + CleanName(name) + suffix through add(archive, path).
+  template <typename Add>
+  std::shared_ptr<ZipFolderItem> storeNamed(const std::string& name, const char* suffix, Add add);
+  // Takes this node out of its parent; the root is emptied instead.
+  void remove(const ZipArchiveData& data);
+
   // Visits this node and every node below it, yielding once per node.
   template <typename Visit>
   void walk(Visit visit) const;

@@ -28,18 +28,18 @@ class DirectoryOutput {
 
   void drainFullChunks() { write(mPending.size() / kChunkSize * kChunkSize); }
 
-  // Writes everything collected; returns the position reached.
-  std::uint64_t finish() {
-    write(mPending.size());
-    return mStream.Position();
-  }
+  void finish() { write(mPending.size()); }
 
  private:
   void write(std::size_t count) {
     const std::string_view bytes = std::string_view(mPending).substr(0, count);
     for (std::size_t done = 0; done < bytes.size(); done += kChunkSize) {
-      mStream.Write(bytes.substr(done, kChunkSize));
-      if (!mStream.Flush()) {
+      const std::string_view chunk = bytes.substr(done, kChunkSize);
+      const std::uint64_t before = mStream.Position();
+      mStream.Write(chunk);
+      // A refused write leaves the position behind; a forward-only output
+      // has no window whose Flush could report it.
+      if (!mStream.Flush() || mStream.Position() != before + chunk.size()) {
         throw RuntimeError("Writing the archive directory failed");
       }
     }
@@ -73,7 +73,9 @@ bool ZipArchive::z_writeDirectory() {
       throw RuntimeError("The archive stream cannot be written");
     }
     BinaryStream& stream = *d->zipStream;
-    if (!writeSequentially) {
+    if (writeSequentially) {
+      startOfDirInArchive = static_cast<std::int64_t>(z_zipStreamPos());
+    } else {
       stream.SetPosition(static_cast<std::uint64_t>(startOfDirInArchive));
     }
     DirectoryOutput out(stream);
@@ -92,12 +94,15 @@ bool ZipArchive::z_writeDirectory() {
     if (!writeRecords(d->entries_1, 1) || !writeRecords(d->mergedEntries, 0)) {
       return false;
     }
-    const std::uint64_t directoryEnd = out.finish();
-    out.pending() = endRecord(count, directoryEnd - static_cast<std::uint64_t>(startOfDirInArchive));
-    const std::uint64_t archiveEnd = out.finish();
-    stream.SetLength(archiveEnd);
-    if (stream.Length() != archiveEnd) {
-      throw RuntimeError("Cutting the archive after its directory failed");
+    out.finish();
+    out.pending() = endRecord(count, z_zipStreamPos() - static_cast<std::uint64_t>(startOfDirInArchive));
+    out.finish();
+    if (!writeSequentially) {
+      const std::uint64_t archiveEnd = z_zipStreamPos();
+      stream.SetLength(archiveEnd);
+      if (stream.Length() != archiveEnd) {
+        throw RuntimeError("Cutting the archive after its directory failed");
+      }
     }
     d->dirty = false;
     return true;

@@ -1,0 +1,441 @@
+// Adding one member: its local header, its data (stored or deflated) and,
+// on a forward-only output, its data descriptor; then its directory entry.
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <string_view>
+
+#include "platform/Exceptions.h"
+#include "platform/Yield.h"
+#include "platform/ZStream.h"
+#include "streams/SeqDataInputStream.h"
+#include "zip/DosTime.h"
+#include "zip/ZipArchive.h"
+#include "zip/ZipArchiveData.h"
+#include "zip/ZipEntry.h"
+#include "zip/ZipExtraField.h"
+#include "zip/ZipProgressNotifier.h"
+#include "zip/write/ZipBinaryStreamWriter.h"
+#include "zip/write/ZipSeqOutputStream.h"
+
+namespace velmar {
+
+namespace {
+
+constexpr std::size_t kCentralHeaderSize = ZipConfig::LongFileHeader::kSize;
+constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
+constexpr std::size_t kVersionMadeByOffset = 4;
+constexpr std::size_t kVersionNeededOffset = 6;
+// The local header repeats central bytes 6..15 (version needed to date) at 4.
+constexpr std::size_t kSharedHeaderBytes = 10;
+constexpr std::size_t kLocalVersionNeededOffset = 4;
+constexpr std::size_t kLocalCrcOffset = 14;
+constexpr std::size_t kLocalCompressedSizeOffset = 18;
+constexpr std::size_t kLocalSizeOffset = 22;
+constexpr std::size_t kLocalNameLengthOffset = 26;
+constexpr std::size_t kLocalExtraLengthOffset = 28;
+
+constexpr std::uint8_t kZipVersion20 = 20;
+constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::int32_t kFolderAttribute = 0x10;
+constexpr std::int32_t kUnicodeNameAttribute = 0x01;
+constexpr std::uint64_t kMaxZip32Value = 0xFFFFFFFF;
+constexpr std::size_t kMaxFieldLength = 0xFFFF;
+
+constexpr std::size_t kMacHeaderSize = 128;
+constexpr std::size_t kMacDataLengthOffset = 83;
+constexpr std::size_t kMacRsrcLengthOffset = 87;
+constexpr std::int32_t kGzipHeaderSize = 10;
+
+constexpr char kStoreException[] = "An unexpected error occured while storing an item";
+constexpr char kWriteError[] = "Write error, the archived item may be corrupted";
+constexpr char kTooLarge[] = "File too large for a ZIP archive without ZIP64";
+constexpr char kDataOpenFailed[] = "Opening the source data stream failed";
+constexpr char kRsrcOpenFailed[] = "Opening the source rsrc stream failed";
+
+std::uint64_t roundUpToMacBlock(std::uint64_t length) {
+  return (length + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
+}
+
+// What the headers of a new member say before its data is written.
+struct MemberLayout {
+  std::string encName;
+  std::string extraBytes;
+  std::uint64_t total = 0;
+  bool deflate = false;
+  bool sequential = false;
+  DosDateTime dos;
+  std::int32_t hostSystem = 0;
+  std::int32_t attributes = 0;
+};
+
+// CRC-32, compressed size and local header offset follow once the data is written.
+MemoryBlock centralHeader(const MemberLayout& member) {
+  MemoryBlock header(kCentralHeaderSize);
+  header.SetUInt32Value(0, ZipConfig::kCentralHeaderSignature);
+  header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
+  header.SetUInt8Value(ZipEntry::kHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
+  header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
+  header.SetUInt16Value(ZipEntry::kFlagsOffset, member.sequential ? kDataDescriptorFlag : 0);
+  header.SetUInt16Value(ZipEntry::kMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
+  header.SetUInt16Value(ZipEntry::kDosTimeOffset, member.dos.time);
+  header.SetUInt16Value(ZipEntry::kDosDateOffset, member.dos.date);
+  header.SetUInt32Value(ZipEntry::kSizeOffset, static_cast<std::uint32_t>(member.total));
+  header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
+  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
+  header.SetInt32Value(ZipEntry::kExternalAttributesOffset, member.attributes);
+  return header;
+}
+
+// The local header with the name and extra field behind it; its CRC-32 is
+// 0, and so is the compressed size of deflated data, until they are known.
+std::string localHeader(const MemberLayout& member, const MemoryBlock& central) {
+  MemoryBlock local(kLocalHeaderSize);
+  local.SetUInt32Value(0, ZipConfig::kLocalHeaderSignature);
+  local.SetStringValue(kLocalVersionNeededOffset, central.StringValue(kVersionNeededOffset, kSharedHeaderBytes));
+  local.SetUInt32Value(kLocalCrcOffset, 0);
+  local.SetUInt32Value(kLocalCompressedSizeOffset, member.deflate ? 0 : static_cast<std::uint32_t>(member.total));
+  local.SetUInt32Value(kLocalSizeOffset, static_cast<std::uint32_t>(member.total));
+  local.SetUInt16Value(kLocalNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
+  local.SetUInt16Value(kLocalExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
+  return local.Bytes() + member.encName + member.extraBytes;
+}
+
+MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size) {
+  MemoryBlock descriptor(ZipConfig::kDataDescriptorSize);
+  descriptor.SetUInt32Value(0, ZipConfig::kDataDescriptorSignature);
+  descriptor.SetUInt32Value(4, crc);
+  descriptor.SetUInt32Value(8, static_cast<std::uint32_t>(compressedSize));
+  descriptor.SetUInt32Value(12, static_cast<std::uint32_t>(size));
+  return descriptor;
+}
+
+// Reads the CRC-32 from the gzip trailer that ends at end and moves end back
+// over the trailer, so that whatever follows overwrites it (and a trailer at
+// the end of the stream is cut off).
+std::uint32_t takeBackTrailer(BinaryStream& stream, std::uint64_t& end) {
+  const std::uint64_t trailerEnd = end;
+  end -= ZipBinaryStreamWriter::kTrailerSize;
+  stream.SetPosition(end);
+  const std::uint32_t crc = stream.ReadUInt32();
+  stream.SetPosition(end);
+  if (stream.Length() == trailerEnd) stream.SetLength(end);
+  return crc;
+}
+
+// Feeds a member's bytes into the sink, reporting progress to the monitor
+// after every read; stops at an abort or a source that runs dry.
+class MemberFeeder {
+ public:
+  MemberFeeder(std::function<void(std::string_view)> sink, ZipProgressNotifier* monitor,
+               std::shared_ptr<ZipEntry> entry, std::uint64_t total)
+      : mSink(std::move(sink)), mMonitor(monitor), mEntry(std::move(entry)), mTotal(total) {}
+
+  std::uint64_t fed() const { return mFed; }
+  bool aborted() const { return mAborted; }
+  void progress(std::uint64_t done) {
+    if (mMonitor != nullptr) mMonitor->EntryProgress(mEntry, mTotal, done, mAborted);
+  }
+
+  // Feeds the whole member: the MacBinary header with both forks, each
+  // padded to whole blocks, or else the data alone. The message for a source
+  // that cannot be opened, or nullptr.
+  const char* feedMember(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                         std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader, std::size_t chunk) {
+    if (!macHeader) return copy(*dataIn, mTotal, chunk) ? nullptr : kDataOpenFailed;
+    feed(macHeader->Bytes());
+    // A chunk and the header fit one copy buffer together.
+    const std::size_t forkChunk = chunk > kMacHeaderSize ? chunk - kMacHeaderSize : chunk;
+    if (dataIn != nullptr && !stopped()) {
+      if (!copy(*dataIn, dataLength, forkChunk)) return kDataOpenFailed;
+      if (!stopped()) pad(dataLength);
+    }
+    if (rsrcIn != nullptr && !stopped()) {
+      if (!copy(*rsrcIn, rsrcLength, forkChunk)) return kRsrcOpenFailed;
+      if (!stopped()) pad(rsrcLength);
+    }
+    return nullptr;
+  }
+
+ private:
+  bool stopped() const { return mAborted || mRanDry; }
+
+  void feed(std::string_view bytes) {
+    mSink(bytes);
+    mFed += bytes.size();
+  }
+
+  // Zeros up to the next MacBinary block boundary after length bytes.
+  void pad(std::uint64_t length) { feed(std::string(roundUpToMacBlock(length) - length, '\0')); }
+
+  // Opens source and feeds length bytes of it in reads of at most chunk
+  // bytes; false when it cannot be opened.
+  bool copy(SeqDataInputStream& source, std::uint64_t length, std::size_t chunk) {
+    if (!source.Open()) return false;
+    for (std::uint64_t left = length; left > 0 && !stopped();) {
+      const auto want = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk));
+      std::string got = source.Read(want);
+      got.resize(std::min(got.size(), static_cast<std::size_t>(want)));
+      if (got.empty()) {
+        mRanDry = true;
+        break;
+      }
+      left -= got.size();
+      feed(got);
+      if (mFed < mTotal) progress(mFed);
+      Yield();
+    }
+    source.Close();
+    return true;
+  }
+
+  std::function<void(std::string_view)> mSink;
+  ZipProgressNotifier* mMonitor;
+  std::shared_ptr<ZipEntry> mEntry;
+  std::uint64_t mTotal;
+  std::uint64_t mFed = 0;
+  bool mAborted = false;
+  bool mRanDry = false;
+};
+
+}  // namespace
+
+std::int32_t ZipArchive::AddItemByStreams(SeqDataInputStream* dataIn, std::uint32_t dataLength,
+                                          SeqDataInputStream* rsrcIn, std::uint32_t rsrcLength,
+                                          const std::optional<MemoryBlock>& macHeader, const std::string& name,
+                                          std::shared_ptr<ZipExtraField> extra, std::optional<std::int64_t> date) {
+  if (rsrcIn != nullptr && !macHeader) {
+    errmsg = kStoreException;
+    return -1;
+  }
+  if (!IsWritable()) {
+    z_noWriteMsg();
+    return 0;
+  }
+  return z_zip(dataIn, dataLength, rsrcIn, rsrcLength, macHeader, name, date, std::move(extra), true);
+}
+
+std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                               std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
+                               const std::string& name, std::optional<std::int64_t> date,
+                               std::shared_ptr<ZipExtraField> extra, bool compress) {
+  if (name.empty()) {
+    errmsg = "Name must not be empty";
+    return -50;
+  }
+  try {
+    MemberLayout member;
+    member.encName = z_pathToEncName(name);
+    if (dataIn == nullptr) dataLength = 0;
+    if (rsrcIn == nullptr || !macHeader) rsrcLength = 0;
+    member.total = dataLength;
+    if (macHeader) {
+      MemoryBlock mac = *macHeader;
+      mac.SetLittleEndian(false);
+      if (mac.Size() != kMacHeaderSize || mac.UInt32Value(kMacDataLengthOffset) != dataLength ||
+          mac.UInt32Value(kMacRsrcLengthOffset) != rsrcLength) {
+        throw RuntimeError("The MacBinary header does not describe the forks given");
+      }
+      member.total = kMacHeaderSize + roundUpToMacBlock(dataLength) + roundUpToMacBlock(rsrcLength);
+    }
+    if (member.total > kMaxZip32Value) {
+      errmsg = kTooLarge;
+      return -2;
+    }
+    if (date) member.dos = dosDateTime(*date);
+    if (extra) {
+      member.extraBytes = extra->AsData();
+      extra->Lock();
+    }
+    if (member.encName.size() > kMaxFieldLength || member.extraBytes.size() > kMaxFieldLength) {
+      throw RuntimeError("Name or extra field too long for a ZIP header");
+    }
+    member.deflate = member.total > 0 && compress;
+    member.sequential = writeSequentially;
+    member.hostSystem = d->defaultOSMadeBy;
+    member.attributes = name.back() == '/' ? kFolderAttribute : 0;
+    if (ZipConfig::EnableZipIt2_2_2_UnicodeSupport && d->archiveEncoding == TextEncoding::UTF8()) {
+      member.attributes |= kUnicodeNameAttribute;
+    }
+    auto entry = std::make_shared<ZipEntry>(d, centralHeader(member), member.encName, extra, std::string());
+    d->dirty = true;
+
+    BinaryStream& stream = *d->zipStream;
+    if (writeSequentially) {
+      // The bytes of a failed member cannot be taken back from this output,
+      // so the next member starts wherever the output stands.
+      startOfDirInArchive = static_cast<std::int64_t>(z_zipStreamPos());
+    } else {
+      stream.SetPosition(static_cast<std::uint64_t>(startOfDirInArchive));
+    }
+    const auto headerOffset = static_cast<std::uint64_t>(startOfDirInArchive);
+    if (headerOffset > kMaxZip32Value) {
+      errmsg = kTooLarge;
+      return -2;
+    }
+    const std::string local = localHeader(member, entry->z_Header());
+    stream.Write(local);
+    const std::uint64_t dataStart = headerOffset + local.size();
+
+    // Deflated data arrives as a gzip stream: its 10-byte header is dropped,
+    // and a forward-only output cannot move back over its trailer later.
+    ZipBinaryStreamWriter sink(stream, member.deflate ? kGzipHeaderSize : 0, member.deflate && writeSequentially);
+    sink.EnableCRCCalculation(!member.deflate);
+    std::unique_ptr<ZStream> compressor;
+    if (member.deflate) compressor = std::make_unique<ZStream>(true, &sink, nullptr, ZStream::kDefaultLevel);
+    const auto sinkWrite = [&](std::string_view bytes) {
+      if (compressor) {
+        compressor->Write(bytes);
+      } else {
+        sink.Write(bytes);
+      }
+    };
+    MemberFeeder feeder(sinkWrite, d->monitor.get(), entry, member.total);
+    if (member.total > 0) {
+      feeder.progress(0);
+      if (!feeder.aborted()) {
+        const auto chunk = static_cast<std::size_t>(d->copyChunkSize);
+        if (const char* failure = feeder.feedMember(dataIn, dataLength, rsrcIn, rsrcLength, macHeader, chunk)) {
+          errmsg = failure;
+          return -38;
+        }
+        if (compressor) compressor->Close();
+      }
+      if (!feeder.aborted()) feeder.progress(member.total);
+    }
+    if (feeder.aborted()) {
+      errmsg = "Aborted";
+      return 0;
+    }
+    if (feeder.fed() != member.total) {
+      errmsg = "Read error, the archived item may be corrupted";
+      return -2;
+    }
+    const bool compressorFailed = compressor && compressor->ErrorValue() != ZStream::kOk;
+    if (compressorFailed || sink.LastError() != 0 || dataStart + sink.BytesWritten() != z_zipStreamPos()) {
+      errmsg = kWriteError;
+      return -2;
+    }
+
+    std::uint64_t end = z_zipStreamPos();
+    std::uint32_t crc = 0;
+    if (!member.deflate) {
+      crc = sink.CRC();
+    } else if (writeSequentially) {
+      crc = sink.TrailerCRC();
+    } else {
+      crc = takeBackTrailer(stream, end);
+    }
+    const std::uint64_t compressedSize = end - dataStart;
+    if (!member.deflate && compressedSize != member.total) {
+      errmsg = "Internal error (Store)";
+      return -2;
+    }
+    if (compressedSize > kMaxZip32Value) {
+      errmsg = kTooLarge;
+      return -2;
+    }
+
+    if (writeSequentially) {
+      stream.Write(dataDescriptor(crc, compressedSize, member.total).Bytes());
+      end += ZipConfig::kDataDescriptorSize;
+      if (z_zipStreamPos() != end) {
+        errmsg = kWriteError;
+        return -2;
+      }
+    } else {
+      stream.SetPosition(headerOffset + kLocalCrcOffset);
+      stream.WriteUInt32(crc);
+      stream.WriteUInt32(static_cast<std::uint32_t>(compressedSize));
+      // Writes still held in the stream's window would otherwise fail unnoticed.
+      if (!stream.Flush()) {
+        errmsg = kWriteError;
+        return -2;
+      }
+    }
+
+    MemoryBlock& header = entry->z_Header();
+    header.SetUInt32Value(ZipEntry::kCrcOffset, crc);
+    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
+    header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(headerOffset));
+    startOfDirInArchive = static_cast<std::int64_t>(end);
+    d->entries_1.push_back(entry);
+    return d->EntryCount();
+  } catch (const RuntimeError&) {
+    errmsg = kStoreException;
+    return -2;
+  } catch (const std::bad_alloc&) {
+    errmsg = kStoreException;
+    return -2;
+  }
+}
+
+std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry, const std::string& name,
+                                          std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra) {
+  if (!IsWritable()) {
+    z_noWriteMsg();
+    return 0;
+  }
+  if (!entry) {
+    errmsg = "no entry reference given";
+    return 0;
+  }
+  try {
+    if (!date) throw RuntimeError("A duplicate needs a date");
+    MemoryBlock header = entry->z_Header();
+    const std::string encName = d->encodeForZip(name);
+    const DosDateTime dos = dosDateTime(*date);
+    header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(encName.size()));
+    header.SetUInt16Value(ZipEntry::kDosTimeOffset, dos.time);
+    header.SetUInt16Value(ZipEntry::kDosDateOffset, dos.date);
+    header.SetUInt16Value(ZipEntry::kFlagsOffset,
+                          header.UInt16Value(ZipEntry::kFlagsOffset) | kDataDescriptorFlag);
+    if (!extra) extra = entry->ExtraField();
+    if (!extra) throw RuntimeError(entry->ErrorMessage());
+    extra->Lock();
+    // The directory writer checks the recorded length against the field it writes.
+    header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(extra->AsData().size()));
+    d->entries_1.push_back(std::make_shared<ZipEntry>(d, header, encName, extra, entry->z_origEncodedComment()));
+    d->dirty = true;
+    return d->EntryCount();
+  } catch (const RuntimeError&) {
+    errmsg = "An unexpected error occured while adding a duplicate item";
+    return -1;
+  }
+}
+
+bool ZipArchive::OpenForSequentialWriting(std::shared_ptr<ZipSeqOutputStream> output, const TextEncoding& encoding) {
+  errmsg.clear();
+  if (entriesRead || IsOpen()) {
+    errmsg = "Unexpected error (exception)";
+    return false;
+  }
+  if (!output) {
+    errmsg = "No output stream specified";
+    return false;
+  }
+  d->theFile = FolderItem();
+  d->setArchiveEncoding(encoding);
+  startOfDirInArchive = static_cast<std::int64_t>(output->SeqStreamLength());
+  attachStream(std::move(output));
+  entriesRead = true;
+  justCreated = true;
+  writeMode = true;
+  writeSequentially = true;
+  d->dirty = true;
+  return true;
+}
+
+std::int32_t ZipArchive::DefaultOSMadeBy() const { return d->defaultOSMadeBy; }
+
+void ZipArchive::SetDefaultOSMadeBy(std::int32_t value) { d->defaultOSMadeBy = value; }
+
+std::uint64_t ZipArchive::z_zipStreamPos() const {
+  if (writeSequentially) return static_cast<const ZipSeqOutputStream&>(*d->zipStream).SeqStreamLength();
+  return d->zipStream->Position();
+}
+
+}  // namespace velmar
