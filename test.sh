@@ -5,5 +5,6 @@ source "$(dirname "$0")/scripts/setup.sh"
 
 ensure_packages
 build_project
-ctest --test-dir "$VELMAR_BUILD_DIR" --output-on-failure --parallel "$(nproc)"
 run_fuzzer
+# Last, so that its summary closes the output.
+ctest --test-dir "$VELMAR_BUILD_DIR" --output-on-failure --parallel "$(nproc)"
