@@ -9,38 +9,17 @@
 
 #include "platform/Crc16.h"
 #include "platform/Exceptions.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
 
 namespace velmar {
 namespace {
 
-// MacBinary II/III header, big-endian.
-constexpr std::size_t kMacHeaderSize = 128;
-constexpr std::size_t kMacOldVersionOffset = 0;  // must be 0
-constexpr std::size_t kMacNameLengthOffset = 1;
-constexpr std::size_t kMacNameOffset = 2;
-constexpr std::uint8_t kMacMaxNameLength = 63;
-constexpr std::size_t kMacTypeOffset = 65;
-constexpr std::size_t kMacCreatorOffset = 69;
-constexpr std::size_t kMacCodeLength = 4;
-constexpr std::size_t kMacFinderFlagsHighOffset = 73;
-constexpr std::size_t kMacZeroFillOffset = 74;  // must be 0
-constexpr std::size_t kMacProtectedOffset = 81;
-constexpr std::size_t kMacZeroFill2Offset = 82;  // must be 0
-constexpr std::size_t kMacDataLengthOffset = 83;
-constexpr std::size_t kMacRsrcLengthOffset = 87;
-constexpr std::size_t kMacCreationDateOffset = 91;
-constexpr std::size_t kMacModificationDateOffset = 95;
-constexpr std::size_t kMacFinderFlagsLowOffset = 101;
-constexpr std::size_t kMacSignatureOffset = 102;
-constexpr std::size_t kMacScriptOffset = 106;
-constexpr std::size_t kMacExtendedFlagsOffset = 107;
-constexpr std::size_t kMacMinVersionOffset = 123;
-constexpr std::size_t kMacCrcOffset = 124;
-constexpr std::size_t kMacZeroFill3Offset = 126;              // must be 0
-constexpr std::uint32_t kMacBinaryIIISignature = 0x6D42494E;  // "mBIN"
-constexpr std::uint8_t kMacBinaryIIIMaxVersion = 130;
+using namespace MacBinaryLayout;
+
+// Versions above this in byte 123 mark a reader newer than MacBinary III.
+constexpr std::uint8_t kMacBinaryIIIMaxVersion = kMacBinaryIIIVersion;
 constexpr std::uint8_t kMacBinaryIMaxNameLength = 31;
 constexpr std::uint8_t kFinderFlagsHighMask = 0xEE;
 
@@ -60,8 +39,6 @@ constexpr std::uint64_t kFinderInfoLength = 32;
 constexpr std::size_t kFInfoLength = 16;
 constexpr std::size_t kFinderInfoScriptOffset = 24;
 constexpr std::size_t kFinderInfoExtendedFlagsOffset = 25;
-
-constexpr std::int64_t kSecondsFrom1904To1970 = 2082844800;
 
 MemoryBlock bigEndianCopy(const MemoryBlock& block) {
   MemoryBlock copy = block;

@@ -11,6 +11,7 @@
 #include "platform/ZStream.h"
 #include "streams/SeqDataInputStream.h"
 #include "zip/DosTime.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
@@ -22,6 +23,8 @@
 namespace velmar {
 
 namespace {
+
+using namespace MacBinaryLayout;
 
 constexpr std::size_t kCentralHeaderSize = ZipConfig::LongFileHeader::kSize;
 constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
@@ -45,9 +48,6 @@ constexpr std::int32_t kUnicodeNameAttribute = 0x01;
 constexpr std::uint64_t kMaxZip32Value = 0xFFFFFFFF;
 constexpr std::size_t kMaxFieldLength = 0xFFFF;
 
-constexpr std::size_t kMacHeaderSize = 128;
-constexpr std::size_t kMacDataLengthOffset = 83;
-constexpr std::size_t kMacRsrcLengthOffset = 87;
 constexpr std::int32_t kGzipHeaderSize = 10;
 
 constexpr char kStoreException[] = "An unexpected error occured while storing an item";

@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/ResourceFork.h"
 #include "platform/TextCompare.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
@@ -17,36 +18,13 @@ namespace velmar {
 
 namespace {
 
-// MacBinary III header, big-endian.
-constexpr std::size_t kMacHeaderSize = 128;
-constexpr std::size_t kMacNameLengthOffset = 1;
-constexpr std::size_t kMacNameOffset = 2;
-constexpr std::size_t kMacMaxNameLength = 63;
-constexpr std::size_t kMacTypeOffset = 65;
-constexpr std::size_t kMacCreatorOffset = 69;
-constexpr std::size_t kMacFinderFlagsHighOffset = 73;
-constexpr std::size_t kMacProtectedOffset = 81;
-constexpr std::size_t kMacDataLengthOffset = 83;
-constexpr std::size_t kMacRsrcLengthOffset = 87;
-constexpr std::size_t kMacCreationDateOffset = 91;
-constexpr std::size_t kMacModificationDateOffset = 95;
-constexpr std::size_t kMacFinderFlagsLowOffset = 101;
-constexpr std::size_t kMacSignatureOffset = 102;
-constexpr std::size_t kMacScriptOffset = 106;
-constexpr std::size_t kMacWriterVersionOffset = 122;
-constexpr std::size_t kMacMinVersionOffset = 123;
-constexpr std::size_t kMacCrcOffset = 124;
-constexpr std::uint32_t kMacBinaryIIISignature = 0x6D42494E;  // "mBIN"
-constexpr std::uint8_t kMacBinaryIIIVersion = 130;
-constexpr std::uint8_t kMacBinaryIIVersion = 129;
+using namespace MacBinaryLayout;
+
 // The low bit of the high Finder flags byte (on desk) means nothing on another disk.
 constexpr std::uint8_t kFinderFlagsHighMask = 0xFE;
 // Script byte of the extended Finder info: bit 7 says the script code in bits 0-6 is set.
 constexpr std::uint8_t kScriptGiven = 0x80;
 constexpr std::uint8_t kScriptMask = 0x7F;
-constexpr std::size_t kMacCodeLength = 4;
-
-constexpr std::int64_t kSecondsFrom1904To1970 = 2082844800;
 
 // ZipIt Macintosh extra field: id, data size, "ZPIT", [name], type, creator.
 constexpr std::size_t kBlockHeaderSize = 4;
