@@ -84,10 +84,11 @@ class ZipArchive {
                                 std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
                                 const std::string& name, std::shared_ptr<ZipExtraField> extra,
                                 std::optional<std::int64_t> date);
-  // Adds what folder holds below path. aliasHandling has no effect here:
-  // this system has no Finder aliases (symbolic links are stored as links).
+  // Adds what folder holds below path; compress false stores every member.
+  // aliasHandling has no effect here: this system has no Finder aliases
+  // (symbolic links are stored as links).
   bool AddFolderContents(const FolderItem& folder, const std::string& path, std::int32_t macMode,
-                         std::int32_t aliasHandling, bool includeInvisible);
+                         std::int32_t aliasHandling, bool includeInvisible, bool compress = true);
   std::int32_t AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry, const std::string& name,
                                 std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra);
   std::int64_t CalcItemSize(const FolderItem& item, std::int32_t macMode);

@@ -48,6 +48,37 @@ TEST(CommandLineTest, OptionsMayStandAnywhereAfterTheCommandInBothForms) {
   }
 }
 
+TEST(CommandLineTest, RepeatedAndOptionalArgumentsTakeWhatIsLeft) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> arguments;  // for a run
+    std::string error;                   // for a usage error
+  } cases[] = {
+      {{"add", "a.zip", "x"}, {"a.zip", "x"}, ""},
+      {{"add", "a.zip", "x", "--store", "y", "z"}, {"a.zip", "x", "y", "z"}, ""},
+      {{"add", "a.zip"}, {}, "missing PATH for add"},
+      {{"remove", "a.zip"}, {}, "missing NAME for remove"},
+      {{"comment", "a.zip"}, {"a.zip"}, ""},
+      {{"comment", "a.zip", "text"}, {"a.zip", "text"}, ""},
+      {{"comment"}, {}, "missing ARCHIVE for comment"},
+      {{"comment", "a.zip", "text", "more"}, {}, "unexpected argument 'more'"},
+  };
+  for (const auto& c : cases) {
+    const ParsedCommandLine parsed = CommandLine::parse(c.args);
+    EXPECT_EQ(parsed.error, c.error) << c.args[0];
+    EXPECT_EQ(parsed.action, c.error.empty() ? Action::Run : Action::UsageError) << c.args[0];
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.invocation.arguments, c.arguments) << c.args[0];
+    }
+  }
+  const ParsedCommandLine options = CommandLine::parse({"add", "--mac-mode=2", "--store", "a.zip", "x"});
+  EXPECT_TRUE(options.invocation.store);
+  EXPECT_EQ(options.invocation.macMode, 2);
+  EXPECT_EQ(CommandLine::parse({"add", "a.zip", "x"}).invocation.macMode, 1);
+  EXPECT_EQ(CommandLine::parse({"add", "--mac-mode", "3", "a.zip", "x"}).error,
+            "option --mac-mode does not accept '3'");
+}
+
 TEST(CommandLineTest, HelpWinsOverErrorsButNotAfterDoubleDash) {
   EXPECT_EQ(CommandLine::parse({"frobnicate", "--help"}).action, Action::Help);
   EXPECT_EQ(CommandLine::parse({"-h"}).action, Action::Help);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace velmar::cli {
 
@@ -46,6 +47,28 @@ std::optional<std::string> applyOption(const CommandSpec& command, const std::ve
   return std::nullopt;
 }
 
+bool isRepeated(std::string_view argument) { return argument.ends_with("..."); }
+bool isOptional(std::string_view argument) { return argument.starts_with('['); }
+
+// "PATH" for "PATH..." and "[TEXT]", as messages name them.
+std::string bareName(std::string_view argument) {
+  if (isRepeated(argument)) argument.remove_suffix(3);
+  if (isOptional(argument)) argument = argument.substr(1, argument.size() - 2);
+  return std::string(argument);
+}
+
+std::optional<std::string> checkArgumentCount(const CommandSpec& command, const std::vector<std::string>& given) {
+  const std::vector<std::string_view>& names = command.arguments;
+  const bool lastOptional = !names.empty() && isOptional(names.back());
+  const std::size_t least = names.size() - (lastOptional ? 1 : 0);
+  if (given.size() < least) {
+    return "missing " + bareName(names[given.size()]) + " for " + std::string(command.name);
+  }
+  const bool unbounded = !names.empty() && isRepeated(names.back());
+  if (!unbounded && given.size() > names.size()) return "unexpected argument '" + given[names.size()] + "'";
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedCommandLine CommandLine::parse(const std::vector<std::string>& args) {
@@ -71,12 +94,7 @@ ParsedCommandLine CommandLine::parse(const std::vector<std::string>& args) {
       result.invocation.arguments.push_back(arg);
     }
   }
-  const std::size_t expected = command->arguments.size();
-  const std::size_t given = result.invocation.arguments.size();
-  if (given < expected) {
-    return usageError("missing " + std::string(command->arguments[given]) + " for " + std::string(command->name));
-  }
-  if (given > expected) return usageError("unexpected argument '" + result.invocation.arguments[expected] + "'");
+  if (auto error = checkArgumentCount(*command, result.invocation.arguments)) return usageError(*error);
   result.action = Action::Run;
   result.command = command;
   return result;

@@ -30,6 +30,31 @@ std::unique_ptr<ZipArchive> openForReading(const std::string& path, const Invoca
   return archive;
 }
 
+std::unique_ptr<ZipArchive> openForWriting(const std::string& path, bool createMissing, Console& console) {
+  const FolderItem file = itemForArgument(path);
+  if (!createMissing && !file.Exists()) {
+    // What opening it for reading says.
+    reportFailure(console, "Opening the archive file failed");
+    return nullptr;
+  }
+  auto archive = std::make_unique<ZipArchive>();
+  if (!archive->Open(file, true, ZipArchive::EncodedAsUnicode(), false, true)) {
+    reportFailure(console, archive->ErrorMessage());
+    return nullptr;
+  }
+  if (!archive->IsWritable()) {
+    reportFailure(console, "Archive was opened read-only: its directory is damaged");
+    return nullptr;
+  }
+  return archive;
+}
+
+int closeAfterWriting(ZipArchive& archive, Console& console, int exitCode) {
+  if (archive.Close()) return exitCode;
+  reportFailure(console, archive.ErrorMessage());
+  return 1;
+}
+
 std::string printable(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -29,6 +29,15 @@ FolderItem itemForArgument(const std::string& path);
 std::unique_ptr<ZipArchive> openForReading(const std::string& path, const Invocation& invocation,
                                            Console& console);
 
+// Opens the archive at path for writing, creating it when missing and
+// createMissing is set; null after reporting why it cannot be written. A
+// damaged directory counts: the package reads it but never writes it back.
+std::unique_ptr<ZipArchive> openForWriting(const std::string& path, bool createMissing, Console& console);
+
+// Closes archive, which writes its directory: exitCode, or 1 after reporting
+// the failed write.
+int closeAfterWriting(ZipArchive& archive, Console& console, int exitCode);
+
 // text with control characters shown as '?', so names cannot steer a terminal.
 std::string printable(std::string_view text);
 

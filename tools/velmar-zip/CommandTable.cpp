@@ -4,8 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "AddCommand.h"
+#include "CommentCommand.h"
+#include "CompactCommand.h"
 #include "ExtractCommand.h"
 #include "ListCommand.h"
+#include "RemoveCommand.h"
 #include "TestCommand.h"
 #include "TreeCommand.h"
 #include "zip/ZipArchive.h"
@@ -31,6 +35,17 @@ bool setNoMac(Invocation& invocation, const std::string&) {
   return true;
 }
 
+bool setStore(Invocation& invocation, const std::string&) {
+  invocation.store = true;
+  return true;
+}
+
+bool setMacMode(Invocation& invocation, const std::string& value) {
+  if (value.size() != 1 || value[0] < '0' || value[0] > '2') return false;
+  invocation.macMode = value[0] - '0';
+  return true;
+}
+
 bool setEncoding(Invocation& invocation, const std::string& name) {
   static const std::array<std::pair<std::string_view, TextEncoding (*)()>, 4> kEncodings{{
       {"utf-8", &ZipArchive::EncodedAsUnicode},
@@ -45,6 +60,21 @@ bool setEncoding(Invocation& invocation, const std::string& name) {
     }
   }
   return false;
+}
+
+// Where option descriptions start, after the two-space margin.
+constexpr std::size_t kOptionColumn = 19;
+
+// Each line of lines on a line of its own behind indent; with firstPlaced
+// the first line goes where the text already stands.
+void appendIndented(std::string& text, const std::string& indent, std::string_view lines, bool firstPlaced = false) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    if (!firstPlaced) text += indent;
+    firstPlaced = false;
+    text += std::string(lines.substr(0, end)) + "\n";
+    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+  }
 }
 
 std::string synopsis(const CommandSpec& command) {
@@ -67,6 +97,9 @@ const std::vector<OptionSpec>& CommandTable::options() {
       {"--encoding", "NAME", "names are utf-8 (default), cp437, cp1252 or macroman", &setEncoding},
       {"--scan", "", "find the members from their local headers (damaged archives)", &setScan},
       {"--no-mac", "", "leave out the Mac data: no \"._name\" files", &setNoMac},
+      {"--store", "", "store every member without compression", &setStore},
+      {"--mac-mode", "0|1|2", "MacBinary for: 0 no file, 1 files with a resource fork\n"
+                              "(default), 2 every file", &setMacMode},
   };
   return kOptions;
 }
@@ -107,6 +140,37 @@ const std::vector<CommandSpec>& CommandTable::commands() {
        "reports it on stderr as \"name: message\" and exits with 1; what was\n"
        "extracted before it stays.",
        &ExtractCommand::run},
+      {"add",
+       {"--store", "--mac-mode"},
+       {"ARCHIVE", "PATH..."},
+       "Adds each PATH under its own name at the top level of ARCHIVE, which\n"
+       "is created when missing: a folder as \"name/\" with everything below it\n"
+       "except names starting with \".\", symbolic links as links, a file whose\n"
+       "\"._name\" file holds a resource fork as MacBinary. A name stored\n"
+       "already is stored again as its newest version. Each item that fails is\n"
+       "reported as \"path: message\" and skipped, with exit code 1; the\n"
+       "archive keeps everything else.",
+       &AddCommand::run},
+      {"remove",
+       {},
+       {"ARCHIVE", "NAME..."},
+       "Removes every member stored under NAME (letter case does not count; a\n"
+       "folder's member is \"name/\" and its contents stay). Their bytes stay in\n"
+       "the file until compact. A NAME without a member is reported as\n"
+       "\"NAME: no such member\" with exit code 1; the others are removed.",
+       &RemoveCommand::run},
+      {"compact",
+       {},
+       {"ARCHIVE"},
+       "Moves the members together over the bytes that removed members left\n"
+       "behind, so that the file shrinks.",
+       &CompactCommand::run},
+      {"comment",
+       {},
+       {"ARCHIVE", "[TEXT]"},
+       "Without TEXT prints the archive comment as stored and a newline; with\n"
+       "TEXT makes TEXT the comment (at most 65535 bytes).",
+       &CommentCommand::run},
   };
   return kCommands;
 }
@@ -128,23 +192,21 @@ const OptionSpec* CommandTable::findOption(std::string_view name) {
 std::string CommandTable::usage() {
   std::string text = "usage: " + std::string(kProgram) + " COMMAND [OPTIONS] ARGUMENTS\n";
   text += "       " + std::string(kProgram) + " --help\n\n";
-  text += "Reads ZIP archives with the Velmar ZIP package. Archives are opened\n";
-  text += "read-only: listing, testing and extracting never change them.\n\nCommands:\n";
+  text += "Reads and writes ZIP archives with the Velmar ZIP package. list, tree,\n";
+  text += "test, extract and comment without TEXT never change an archive. The\n";
+  text += "other commands rewrite its directory; they refuse an archive whose\n";
+  text += "directory is damaged, which can only be read (see --scan).\n\nCommands:\n";
   for (const CommandSpec& command : commands()) {
     text += "  " + synopsis(command) + "\n";
-    std::string_view description = command.description;
-    while (!description.empty()) {
-      const std::size_t end = description.find('\n');
-      text += "      " + std::string(description.substr(0, end)) + "\n";
-      description = end == std::string_view::npos ? std::string_view() : description.substr(end + 1);
-    }
+    appendIndented(text, std::string(6, ' '), command.description);
   }
   text += "\nOptions:\n";
   for (const OptionSpec& option : options()) {
     std::string label(option.name);
     if (!option.valueName.empty()) label += " " + std::string(option.valueName);
-    label.resize(std::max<std::size_t>(label.size() + 2, 19), ' ');
-    text += "  " + label + std::string(option.description) + "\n";
+    label.resize(std::max<std::size_t>(label.size() + 2, kOptionColumn), ' ');
+    text += "  " + label;
+    appendIndented(text, std::string(2 + kOptionColumn, ' '), option.description, true);
   }
   text += "\nExit codes: 0 success, 1 the operation failed, 2 usage error.\n";
   return text;

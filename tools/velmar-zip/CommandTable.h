@@ -20,7 +20,9 @@ struct OptionSpec {
 struct CommandSpec {
   std::string_view name;
   std::vector<std::string_view> options;    // names of the options it accepts
-  std::vector<std::string_view> arguments;  // names of its positional arguments
+  // Names of its positional arguments. Only the last may be "NAME..." (one or
+  // more) or "[NAME]" (may be left out).
+  std::vector<std::string_view> arguments;
   std::string_view description;
   // Returns the exit code.
   int (*run)(const Invocation& invocation, Console& console);

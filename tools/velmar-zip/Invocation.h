@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Invocation {
   // Resource forks, type, creator and Finder flags into "._name" sidecars.
   bool withMacData = true;
   TextEncoding encoding = ZipArchive::EncodedAsUnicode();
+  // Adding: members stored without compression, and the MacBinary mode
+  // (0 never, 1 files with a resource fork, 2 every file).
+  bool store = false;
+  std::int32_t macMode = 1;
 };
 
 }  // namespace velmar::cli

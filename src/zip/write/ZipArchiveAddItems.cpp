@@ -112,7 +112,7 @@ std::int64_t ZipArchive::CalcItemSize(const FolderItem& item, std::int32_t macMo
 }
 
 bool ZipArchive::AddFolderContents(const FolderItem& folder, const std::string& path, std::int32_t macMode,
-                                   std::int32_t /*aliasHandling*/, bool includeInvisible) {
+                                   std::int32_t /*aliasHandling*/, bool includeInvisible, bool compress) {
   if (!IsWritable()) {
     z_noWriteMsg();
     return false;
@@ -121,7 +121,7 @@ bool ZipArchive::AddFolderContents(const FolderItem& folder, const std::string& 
   for (std::size_t at = base.find("//"); at != std::string::npos; at = base.find("//", at)) {
     base.erase(at, 1);
   }
-  return z_addFolderContents(folder, base, macMode, includeInvisible, false, true) == 0;
+  return z_addFolderContents(folder, base, macMode, includeInvisible, false, compress) == 0;
 }
 
 std::int64_t ZipArchive::CalcFolderSize(const FolderItem& folder, std::int32_t macMode,
