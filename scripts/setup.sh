@@ -8,6 +8,7 @@ VELMAR_BUILD_DIR="${VELMAR_BUILD_DIR:-$VELMAR_ROOT/build}"
 VELMAR_PACKAGES=(
   cmake ninja-build g++ pkg-config
   zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
+  qt6-base-dev   # the installer's windows, HTTP client and Qt Test
   clang libfuzzer-14-dev libclang-rt-14-dev   # the fuzz target
   e2fsprogs   # chattr/lsattr for the write-protection tests
   unzip zip libarchive-tools python3   # peer tools the archive tests compare against
@@ -50,7 +51,7 @@ VELMAR_FUZZ_BUILD_DIR="${VELMAR_FUZZ_BUILD_DIR:-$VELMAR_ROOT/build-fuzz}"
 run_fuzzer() {
   local seconds="${VELMAR_FUZZ_SECONDS:-60}" corpus log status=0
   CC=clang CXX=clang++ cmake -S "$VELMAR_ROOT" -B "$VELMAR_FUZZ_BUILD_DIR" -G Ninja \
-    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
   cmake --build "$VELMAR_FUZZ_BUILD_DIR" --parallel "$(nproc)" --target velmar_archive_fuzzer velmar_fuzz_seeds
   corpus="$(mktemp -d /tmp/velmar-fuzz-corpus.XXXXXX)"
   "$VELMAR_ROOT/fuzz/make_corpus.sh" "$corpus" "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_fuzz_seeds"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace velmar {
+
+class Menu;
+
+// The application shell: loads the settings at start and answers the menu
+// commands. The windows it shows join through the two hooks, which stay
+// empty (the command does nothing) until a window is registered.
+class App : public QObject {
+  Q_OBJECT
+
+ public:
+  App();
+  ~App() override;
+
+  // The one instance; raises RuntimeError when there is none.
+  static App& current();
+
+  // Show the window, creating it when it is not open, and bring it to the front.
+  void setAboutWindowHook(std::function<void()> show);
+  void setMainWindowHook(std::function<void()> show);
+
+  // A menu bar for window (which owns it), with the menu commands bound to this application.
+  Menu* createMenuBar(QWidget* window);
+
+  void Event_Open();
+  void Event_EnableMenuItems(Menu& menu);
+  bool _Ueber_Action();
+  bool _Updates_Action();
+  // Ends the event loop at once; nothing is saved here.
+  bool _FileQuit_Action();
+
+ private:
+  std::function<void()> mShowAboutWindow;
+  std::function<void()> mShowMainWindow;
+};
+
+}  // namespace velmar

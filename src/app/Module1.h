@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/FolderItem.h"
+
+class QWidget;
+
+namespace velmar {
+
+// One directive of the settings file: "#name text".
+struct directiveClass {
+  std::string name;  // the key word in lower case
+  std::string text;  // the value, with continuation lines appended
+};
+
+// The state all windows share, the settings file "InstallVlm.pref" beside the
+// application, the Downloads folder rules and the recursive copy. The user is
+// asked and told through Dialogs::current().
+namespace Module1 {
+
+extern std::string AppPfad;
+extern std::string DownloadPfad;
+extern FolderItem downfolder;
+extern std::string downloadName;
+extern std::string VelmarPfad;
+extern std::string QuindelPfad;
+extern std::string LomesPfad;
+extern std::string SarvikPfad;
+extern std::string FennickPfad;
+// Slot 0 stays empty; directives start at index 1. Parses append, never clear.
+extern std::vector<directiveClass> gDirectives;
+extern FolderItem zipitem1;
+extern FolderItem showitem;
+extern std::int32_t wahl;
+
+inline constexpr const char* kPrefsFileName = "InstallVlm.pref";
+inline constexpr const char* kDownloadsFolderName = "Downloads";
+
+// Gives every global its starting value (empty, nothing, 0).
+void initGlobals();
+
+// False when there is no file or it cannot be read.
+bool extractDirectives(const FolderItem& file);
+void loadPrefs();
+// Writes a new file beside the old one and renames it over it, so a failed
+// write leaves the old settings whole. A file that cannot be written is not reported.
+void prefspeichern();
+// Lets the user choose the Downloads folder; the path in force afterwards.
+std::string Ordnerdownload();
+// Copies a file or folder tree into destination; clears ok when a file copy fails, never sets it.
+void CopyFileorFolder(const FolderItem& source, const FolderItem& destination, bool& ok);
+void WindowToCenter(QWidget* window);
+
+}  // namespace Module1
+}  // namespace velmar

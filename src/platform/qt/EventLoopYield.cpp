@@ -1,0 +1,18 @@
+#include "platform/qt/EventLoopYield.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "platform/Yield.h"
+
+namespace velmar {
+
+void EventLoopYield::install() {
+  SetYieldHook([timer = QElapsedTimer()]() mutable {
+    if (timer.isValid() && timer.elapsed() < kIntervalMs) return;
+    QCoreApplication::processEvents();
+    timer.start();
+  });
+}
+
+}  // namespace velmar

@@ -1,0 +1,96 @@
+#include "platform/qt/QtDialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace velmar {
+namespace {
+
+QString toQString(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QMessageBox::Icon qtIcon(DialogIcon icon, QMessageBox::Icon fallback) {
+  switch (icon) {
+    case DialogIcon::Note:
+      return QMessageBox::Information;
+    case DialogIcon::Caution:
+      return QMessageBox::Warning;
+    case DialogIcon::Stop:
+      return QMessageBox::Critical;
+    case DialogIcon::Question:
+      return QMessageBox::Question;
+    case DialogIcon::Default:
+      break;
+  }
+  return fallback;
+}
+
+// A button with its own caption, or the platform's standard one when the caption is empty.
+QAbstractButton* addButton(QMessageBox& box, const std::string& caption, QMessageBox::ButtonRole role,
+                           QMessageBox::StandardButton standard) {
+  if (caption.empty()) return box.addButton(standard);
+  return box.addButton(toQString(caption), role);
+}
+
+}  // namespace
+
+void QtDialogs::showMessageBox(const std::string& text, DialogIcon icon) {
+  QMessageBox box(qtIcon(icon, QMessageBox::NoIcon), QApplication::applicationName(), toQString(text),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+DialogButton QtDialogs::messageDialog(const MessageDialogRequest& request, QWidget* parent) {
+  QMessageBox box(parent);
+  box.setIcon(qtIcon(request.icon, QMessageBox::Information));
+  box.setText(toQString(request.message));
+  box.setInformativeText(toQString(request.explanation));
+  QAbstractButton* action = addButton(box, request.actionCaption, QMessageBox::AcceptRole, QMessageBox::Ok);
+  QAbstractButton* cancel = nullptr;
+  if (request.cancelCaption) {
+    cancel = addButton(box, *request.cancelCaption, QMessageBox::RejectRole, QMessageBox::Cancel);
+  }
+  QAbstractButton* alternate = nullptr;
+  if (request.alternateCaption) {
+    // The platform's alternate button is the one that discards, as "Don't Save" does.
+    alternate = addButton(box, *request.alternateCaption, QMessageBox::DestructiveRole, QMessageBox::Discard);
+  }
+  box.setDefaultButton(qobject_cast<QPushButton*>(action));
+  if (parent != nullptr) {
+    parent->show();
+    parent->raise();
+    parent->activateWindow();
+    box.setWindowModality(Qt::WindowModal);
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) return DialogButton::None;
+  if (clicked == action) return DialogButton::Action;
+  if (clicked == cancel) return DialogButton::Cancel;
+  if (clicked == alternate) return DialogButton::Alternate;
+  return DialogButton::None;
+}
+
+FolderItem QtDialogs::chooseFolder(const std::string& title, const std::string& actionCaption,
+                                   const FolderItem& startFolder) {
+  QFileDialog dialog(nullptr, toQString(title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // Native dialogs ignore the caption of the action button.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLabelText(QFileDialog::Accept, toQString(actionCaption));
+  if (!startFolder.IsNull()) dialog.setDirectory(toQString(startFolder.AbsolutePath()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return FolderItem::FromAbsolutePath(dialog.selectedFiles().first().toStdString());
+}
+
+void QtDialogs::beep() { QApplication::beep(); }
+
+void QtDialogs::openMailto(const std::string& address) {
+  QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + toQString(address)));
+}
+
+}  // namespace velmar
