@@ -3,7 +3,8 @@
 
 The same seed gives the same bytes, names and times on every machine, so archives
 zipped from these trees by Info-ZIP zip are the same everywhere.
-Usage: make_corpora.py WORK_FOLDER [--scale N]  (N divides every size and count)
+Usage: make_corpora.py FOLDER [--scale N] [CORPUS...]  (trees go to FOLDER/CORPUS;
+N divides every size and count)
 """
 import argparse
 import os
@@ -113,14 +114,14 @@ def make_empty(root, scale):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("work")
+    parser.add_argument("folder")
     parser.add_argument("--scale", type=int, default=1)
     parser.add_argument("corpora", nargs="*", default=["mixed", "many", "stored", "empty"])
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
     rng = random.Random(20161104)
     pool = text_pool(rng, 4 * MIB)
     for name in args.corpora:
-        root = os.path.join(args.work, "src", name)
+        root = os.path.join(args.folder, name)
         # Each corpus has its own generator, so building one alone gives the same bytes.
         rng = random.Random(f"velmar-{name}")
         if name == "mixed":

@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
 # Times velmar-zip extract, test and list against Info-ZIP unzip, libarchive's
-# bsdtar and 7-Zip on deterministic corpora, and measures peak memory.
+# bsdtar and 7-Zip on deterministic corpora, and velmar-zip add against
+# Info-ZIP zip and bsdtar on the source trees; measures peak memory.
 #
-#   bench/run.sh [--small] [--runs N] [--work FOLDER]
+#   bench/run.sh [--small] [--runs N] [--work FOLDER] [--build FOLDER]
 #
 # --small builds every corpus at a tenth of its size (a quick check, not the
 # figures to record). The corpora are made once per size in the work folder
-# (default /tmp/velmar-bench) and reused. Results: a markdown table on stdout
-# and in WORK/results-SIZE.md, the raw hyperfine data beside it.
+# (default /tmp/velmar-bench) and reused. velmar-zip is built in Release in
+# --build (default build-bench/ in the source tree). Results: a markdown table
+# on stdout and in WORK/results-SIZE.md, the raw hyperfine data beside it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WORK=/tmp/velmar-bench
 SCALE=1
 RUNS=3
+BUILD="$ROOT/build-bench"
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --small) SCALE=10 ;;
     --runs) RUNS="$2"; shift ;;
     --work) WORK="$2"; shift ;;
-    *) echo "usage: $0 [--small] [--runs N] [--work FOLDER]" >&2; exit 2 ;;
+    --build) BUILD="$2"; shift ;;
+    *) echo "usage: $0 [--small] [--runs N] [--work FOLDER] [--build FOLDER]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -43,33 +47,42 @@ install_missing() {
 }
 
 build_velmar() {
-  local build="$ROOT/build-bench"
-  cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMAR_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$build" --parallel "$(nproc)" --target velmar-zip
-  VELMAR_ZIP="$build/tools/velmar-zip/velmar-zip"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMAR_BUILD_TESTS=OFF > /dev/null
+  cmake --build "$BUILD" --parallel "$(nproc)" --target velmar-zip
+  VELMAR_ZIP="$BUILD/tools/velmar-zip/velmar-zip"
 }
 
 # Archives: ARCHIVES/NAME.zip, zipped by Info-ZIP from the generated trees.
+# The mixed and many trees stay in TREES as the input of the adding runs, with
+# the same kinds of tree at a tenth (mixed) and a hundredth (many) of their size
+# in TREES/tenth and TREES/hundredth for the memory flatness check.
 make_corpora() {
   ARCHIVES="$WORK/archives-$SCALE"
-  [ -f "$ARCHIVES/complete" ] && return 0
-  rm -rf "$ARCHIVES" "$WORK/src"
-  mkdir -p "$ARCHIVES"
-  echo "Building the corpora in $ARCHIVES (once)..."
-  python3 "$ROOT/bench/make_corpora.py" "$WORK" --scale "$SCALE"
+  TREES="$WORK/trees-$SCALE"
+  [ -f "$ARCHIVES/complete" ] && [ -f "$TREES/complete" ] && return 0
+  rm -rf "$ARCHIVES" "$TREES" "$WORK/src"
+  mkdir -p "$ARCHIVES" "$TREES"
+  echo "Building the corpora in $ARCHIVES and $TREES (once)..."
+  python3 "$ROOT/bench/make_corpora.py" "$WORK/src" --scale "$SCALE"
   (cd "$WORK/src" && zip -qr "$ARCHIVES/mixed.zip" mixed)
   (cd "$WORK/src" && zip -qr "$ARCHIVES/many.zip" many)
   (cd "$WORK/src" && zip -q0r "$ARCHIVES/stored.zip" stored)
   # -D: no folder entries, so the archive holds exactly the empty files.
   (cd "$WORK/src" && zip -qrD "$ARCHIVES/empty.zip" empty)
+  mv "$WORK/src/mixed" "$WORK/src/many" "$TREES/"
   rm -rf "$WORK/src"
-  touch "$ARCHIVES/complete"
+  python3 "$ROOT/bench/make_corpora.py" "$TREES/tenth" --scale "$((SCALE * 10))" mixed
+  python3 "$ROOT/bench/make_corpora.py" "$TREES/hundredth" --scale "$((SCALE * 100))" many
+  touch "$ARCHIVES/complete" "$TREES/complete"
 }
 
 SEVEN_ZIP="$(command -v 7z || command -v 7zz)"
 OUT="$WORK/out"
+ADDED="$WORK/added-$SCALE"
 
 # peer_commands OPERATION ARCHIVE: "name|command" lines, velmar-zip first.
+# peer_commands add TREE FOLDER: the same for adding the folder TREE to a new
+# archive FOLDER/NAME.zip; members are named from the tree's own name on.
 peer_commands() {
   local op="$1" archive="$2"
   case "$op" in
@@ -89,20 +102,29 @@ peer_commands() {
       echo "unzip|unzip -l $archive"
       echo "bsdtar|bsdtar -tvf $archive"
       echo "7z|$SEVEN_ZIP l $archive" ;;
+    add)
+      local parent="${2%/*}" tree="${2##*/}" folder="$3"
+      echo "velmar-zip|cd $parent && $VELMAR_ZIP add $folder/velmar-zip.zip $tree"
+      echo "zip|cd $parent && zip -r -6 -q $folder/zip.zip $tree"
+      echo "bsdtar|cd $parent && bsdtar --format zip -cf $folder/bsdtar.zip $tree" ;;
   esac
 }
 
-# time_operation CORPUS OPERATION: hyperfine over the four tools, JSON into WORK.
+# time_operation CORPUS OPERATION: hyperfine over the tools, JSON into WORK.
+# Adding reads the corpus's source tree instead of its archive.
 time_operation() {
-  local corpus="$1" op="$2" archive="$ARCHIVES/$1.zip" args=() name command
+  local corpus="$1" op="$2" source="$ARCHIVES/$1.zip" args=() name command
+  [ "$op" = add ] && source="$TREES/$corpus"
   while IFS='|' read -r name command; do
     args+=(-n "$name" "$command")
-  done < <(peer_commands "$op" "$archive")
+  done < <(peer_commands "$op" "$source" "$OUT")
   # Writeback of earlier runs' files must not land on the next tool's time.
   local prepare=(--prepare sync)
-  if [ "$op" = extract ]; then
-    prepare=(--prepare "rm -rf $OUT && mkdir -p $OUT/bsdtar && sync")
-  fi
+  case "$op" in
+    extract) prepare=(--prepare "rm -rf $OUT && mkdir -p $OUT/bsdtar && sync") ;;
+    # A fresh archive each run: adding to an existing one would update it.
+    add) prepare=(--prepare "rm -rf $OUT && mkdir -p $OUT && sync") ;;
+  esac
   echo "== $corpus: $op"
   sync
   hyperfine --style basic --runs "$RUNS" --warmup 1 "${prepare[@]}" \
@@ -110,24 +132,48 @@ time_operation() {
   rm -rf "$OUT"
 }
 
+# record_load WHEN: the load average into WORK/load.tsv; the machine may be shared.
+record_load() {
+  printf '%s\t%s\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg | sed 's/ /, /g')" >> "$WORK/load.tsv"
+}
+
+# peak_rss COMMAND: peak resident memory of the shell command in KiB.
+peak_rss() {
+  /usr/bin/time -f '%M' -o "$WORK/rss" sh -c "$1 > /dev/null 2>&1" || true
+  # The last line: GNU time puts a failed command's exit status above it.
+  tail -n 1 "$WORK/rss"
+}
+
 # Peak resident memory in KiB of each tool, one run each.
 measure_memory() {
-  local corpus op name command rss
+  local corpus op name command
   : > "$WORK/memory.tsv"
   for corpus in mixed many stored empty; do
     for op in extract test list; do
       while IFS='|' read -r name command; do
         rm -rf "$OUT" && mkdir -p "$OUT/bsdtar"
-        rss="$(/usr/bin/time -f '%M' -o "$WORK/rss" sh -c "$command > /dev/null 2>&1"; cat "$WORK/rss")"
-        printf '%s\t%s\t%s\t%s\n' "$corpus" "$op" "$name" "${rss##*$'\n'}" >> "$WORK/memory.tsv"
+        printf '%s\t%s\t%s\t%s\n' "$corpus" "$op" "$name" "$(peak_rss "$command")" >> "$WORK/memory.tsv"
       done < <(peer_commands "$op" "$ARCHIVES/$corpus.zip")
     done
   done
   rm -rf "$OUT"
   # The baseline for memory per entry: a one-member archive.
   (cd "$WORK" && rm -f one.zip && printf 'x' > one.txt && zip -q one.zip one.txt && rm one.txt)
-  /usr/bin/time -f '%M' -o "$WORK/rss" "$VELMAR_ZIP" list "$WORK/one.zip" > /dev/null
-  printf 'one\tlist\tvelmar-zip\t%s\n' "$(cat "$WORK/rss")" >> "$WORK/memory.tsv"
+  printf 'one\tlist\tvelmar-zip\t%s\n' "$(peak_rss "$VELMAR_ZIP list $WORK/one.zip")" >> "$WORK/memory.tsv"
+}
+
+# Peak resident memory of adding each tree, and of adding the reduced trees
+# for the flatness check, one run each. The archives stay in ADDED/TREE/ for
+# the report's sizes.
+measure_adding_memory() {
+  local tree name command
+  rm -rf "$ADDED"
+  for tree in mixed many tenth/mixed hundredth/many; do
+    mkdir -p "$ADDED/$tree"
+    while IFS='|' read -r name command; do
+      printf '%s\tadd\t%s\t%s\n' "$tree" "$name" "$(peak_rss "$command")" >> "$WORK/memory.tsv"
+    done < <(peer_commands add "$TREES/$tree" "$ADDED/$tree")
+  done
 }
 
 # velmar-zip must produce what unzip produces before its speed means anything.
@@ -145,15 +191,39 @@ check_extraction() {
   rm -rf "$OUT"
 }
 
+# velmar-zip's archive of each tree must unzip to the same tree before its
+# adding speed means anything.
+check_adding() {
+  local tree
+  for tree in mixed many; do
+    rm -rf "$OUT" && mkdir -p "$OUT/unzip"
+    (cd "$TREES" && "$VELMAR_ZIP" add "$OUT/velmar.zip" "$tree" > /dev/null)
+    unzip -q "$OUT/velmar.zip" -d "$OUT/unzip"
+    if ! diff -r "$OUT/unzip/$tree" "$TREES/$tree" > /dev/null; then
+      echo "velmar-zip's archive of the $tree tree does not unzip to the tree" >&2
+      exit 1
+    fi
+  done
+  rm -rf "$OUT"
+}
+
 install_missing
 build_velmar
 mkdir -p "$WORK"
 make_corpora
 check_extraction
+check_adding
+: > "$WORK/load.tsv"
+record_load before
 for corpus in mixed many stored empty; do
   for op in extract test list; do
     time_operation "$corpus" "$op"
   done
 done
+for corpus in mixed many; do
+  time_operation "$corpus" add
+done
+record_load after
 measure_memory
-python3 "$ROOT/bench/report.py" "$WORK" "$ARCHIVES" "$SCALE" | tee "$WORK/results-$SCALE.md"
+measure_adding_memory
+python3 "$ROOT/bench/report.py" "$WORK" "$ARCHIVES" "$ADDED" "$SCALE" | tee "$WORK/results-$SCALE.md"

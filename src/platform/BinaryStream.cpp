@@ -94,19 +94,31 @@ bool BinaryStream::windowHolds(std::uint64_t position) const {
 bool BinaryStream::flushWindow() {
   if (mDirtyTo <= mDirtyFrom) return true;
   const bool written =
-      writeAt(mWindowStart + mDirtyFrom, mWindow.data() + mDirtyFrom, mDirtyTo - mDirtyFrom);
+      writeAt(mWindowStart + mDirtyFrom, mWindow.get() + mDirtyFrom, mDirtyTo - mDirtyFrom);
   if (!written) recordError();
   // A failed write is not retried: the next flush would only fail again.
   mDirtyFrom = mDirtyTo = 0;
   return written;
 }
 
+std::size_t BinaryStream::nextWindowCapacity(std::uint64_t position) {
+  const std::size_t base = bufferCapacity();
+  const bool straightOn = mWindowFill != 0 && position == windowEnd();
+  mWindowCapacity = straightOn ? std::min(mWindowCapacity * 2, base * kSequentialGrowth) : base;
+  // Never shrunk, and not zero-filled: a stream per extracted file makes one.
+  if (mWindowAllocated < mWindowCapacity) {
+    mWindow = std::make_unique_for_overwrite<char[]>(mWindowCapacity);
+    mWindowAllocated = mWindowCapacity;
+  }
+  return mWindowCapacity;
+}
+
 bool BinaryStream::fillWindow(std::uint64_t position) {
   flushWindow();
-  mWindow.resize(bufferCapacity());
+  const std::size_t capacity = nextWindowCapacity(position);
   mWindowStart = position;
   mWindowFill = 0;
-  const std::int64_t got = readAt(position, mWindow.data(), mWindow.size());
+  const std::int64_t got = readAt(position, mWindow.get(), capacity);
   if (got < 0) {
     recordError();
     return false;
@@ -124,7 +136,7 @@ std::size_t BinaryStream::readInto(char* bytes, std::size_t count) {
     if (windowHolds(mPosition)) {
       const auto offset = static_cast<std::size_t>(mPosition - mWindowStart);
       const std::size_t n = std::min(count - done, mWindowFill - offset);
-      std::memcpy(bytes + done, mWindow.data() + offset, n);
+      std::memcpy(bytes + done, mWindow.get() + offset, n);
       done += n;
       mPosition += n;
     } else if (count - done >= bufferCapacity()) {
@@ -157,15 +169,15 @@ void BinaryStream::writeFrom(const char* bytes, std::size_t count) {
     }
   } else {
     const bool fits = mPosition >= mWindowStart && mPosition <= windowEnd() &&
-                      mPosition - mWindowStart + count <= capacity;
+                      mPosition - mWindowStart + count <= mWindowCapacity;
     if (!fits) {
       flushWindow();
+      nextWindowCapacity(mPosition);
       mWindowStart = mPosition;
       mWindowFill = 0;
     }
-    mWindow.resize(capacity);
     const auto offset = static_cast<std::size_t>(mPosition - mWindowStart);
-    std::memcpy(mWindow.data() + offset, bytes, count);
+    std::memcpy(mWindow.get() + offset, bytes, count);
     mWindowFill = std::max(mWindowFill, offset + count);
     const bool dirty = mDirtyTo > mDirtyFrom;
     mDirtyFrom = dirty ? std::min(mDirtyFrom, offset) : offset;
@@ -186,6 +198,8 @@ std::string BinaryStream::Read(std::size_t count) {
   bytes.resize(readInto(bytes.data(), bytes.size()));
   return bytes;
 }
+
+std::size_t BinaryStream::Read(char* bytes, std::size_t count) { return readInto(bytes, count); }
 
 // A number cut short by the end of the stream reads as 0.
 template <typename T>
@@ -226,7 +240,9 @@ void BinaryStream::Close() {
   flushWindow();
   if (!release()) recordError();
   mOpen = false;
-  mWindow = {};
+  mWindow.reset();
+  mWindowAllocated = 0;
+  mWindowCapacity = 0;
   mWindowFill = 0;
 }
 

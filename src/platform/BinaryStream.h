@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmar {
 
@@ -28,6 +27,8 @@ class BinaryStream {
   // A readable and writeable stream over memory that grows as it is written.
   static std::unique_ptr<BinaryStream> OverMemory(std::string bytes = {});
 
+  static constexpr std::size_t kSequentialGrowth = 16;
+
   virtual ~BinaryStream();
   BinaryStream(const BinaryStream&) = delete;
   BinaryStream& operator=(const BinaryStream&) = delete;
@@ -45,6 +46,8 @@ class BinaryStream {
   bool IsWriteable() const;
 
   std::string Read(std::size_t count);
+  // Up to count bytes into bytes, without a string in between; the number read.
+  std::size_t Read(char* bytes, std::size_t count);
   std::uint8_t ReadUInt8();
   std::int8_t ReadInt8();
   std::uint16_t ReadUInt16();
@@ -81,7 +84,8 @@ class BinaryStream {
   virtual bool resize(std::uint64_t length) = 0;
   // Gives the file (or whatever the back end holds) back to the system.
   virtual bool release() = 0;
-  // Bytes of the read/write window; 0 makes every access go straight to the back end.
+  // Bytes of the read/write window; 0 makes every access go straight to the
+  // back end. Sequential access grows the window up to kSequentialGrowth times this.
   virtual std::size_t bufferCapacity() const = 0;
   virtual const std::string* memoryBytes() const { return nullptr; }
   // Let a back end that cannot read, or cannot move to position, refuse
@@ -99,6 +103,9 @@ class BinaryStream {
   std::uint64_t remaining() const;
   std::uint64_t windowEnd() const { return mWindowStart + mWindowFill; }
   bool windowHolds(std::uint64_t position) const;
+  // The capacity of a window that starts at position: doubled while the
+  // stream is read or written straight on, the back end's own size otherwise.
+  std::size_t nextWindowCapacity(std::uint64_t position);
   bool flushWindow();
   bool fillWindow(std::uint64_t position);
   std::size_t readInto(char* bytes, std::size_t count);
@@ -114,7 +121,9 @@ class BinaryStream {
   std::uint64_t mLength;
   // The window caches bytes [mWindowStart, mWindowStart + mWindowFill) of the
   // stream's content; [mDirtyFrom, mDirtyTo) of it is not yet written back.
-  std::vector<char> mWindow;
+  std::unique_ptr<char[]> mWindow;
+  std::size_t mWindowAllocated = 0;
+  std::size_t mWindowCapacity = 0;  // of the current window, at most mWindowAllocated
   std::uint64_t mWindowStart = 0;
   std::size_t mWindowFill = 0;
   std::size_t mDirtyFrom = 0;

@@ -68,6 +68,11 @@ bool FileBinaryStream::writeAt(std::uint64_t offset, const char* bytes, std::siz
 }
 
 bool FileBinaryStream::resize(std::uint64_t length) {
+  // ext4 writes a file back on close once it was truncated to zero
+  // (auto_da_alloc), a stall of a tenth of a second per 500 MB written after
+  // it: a truncation that changes nothing is left out.
+  struct stat status {};
+  if (::fstat(mFd.get(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) == length) return true;
   return ::ftruncate(mFd.get(), static_cast<off_t>(length)) == 0;
 }
 

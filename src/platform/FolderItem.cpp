@@ -295,13 +295,19 @@ MacMetadata FolderItem::macMetadata() const {
 }
 
 bool FolderItem::updateMacMetadata(const std::function<void(MacMetadata&)>& change) {
+  MacMetadataStore store(mPath);
+  MacMetadata metadata;
+  const bool loaded = store.Load(metadata);
+  change(metadata);
+  // Empty metadata without a sidecar is what the item has already; every
+  // extracted file is given that, so it must cost no more than this lookup.
+  if (loaded && !store.SidecarFound() && !store.SidecarPath().empty() && metadata.IsEmpty()) {
+    return succeed();
+  }
   struct stat st;
   if (::lstat(mPath.c_str(), &st) != 0) return failWithErrno();
   if (Locked()) return fail(EPERM);
-  MacMetadataStore store(mPath);
-  MacMetadata metadata;
-  if (!store.Load(metadata)) return fail(store.LastErrorCode());
-  change(metadata);
+  if (!loaded) return fail(store.LastErrorCode());
   if (!store.Store(metadata)) return fail(store.LastErrorCode());
   return succeed();
 }

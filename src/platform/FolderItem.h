@@ -96,7 +96,9 @@ class FolderItem {
   bool SetExtendedFinderFlags(std::uint16_t flags);
 
   // Four bytes each; four zero bytes when none is recorded. Setters pad or cut
-  // to four bytes; Mac metadata of a locked item cannot change (EPERM).
+  // to four bytes; Mac metadata of a locked item cannot change (EPERM). A
+  // setter that leaves an item without a sidecar with empty metadata changes
+  // nothing and succeeds without looking at the item itself.
   std::string MacType() const;
   std::string MacCreator() const;
   bool SetMacType(const std::string& type);

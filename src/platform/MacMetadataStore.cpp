@@ -76,9 +76,11 @@ MacMetadataStore::MacMetadataStore(const std::string& itemPath) {
 bool MacMetadataStore::Load(MacMetadata& metadata) {
   metadata = MacMetadata{};
   mLastErrorCode = 0;
+  mSidecarFound = false;
   if (mSidecarPath.empty()) return true;
   FileDescriptor fd(::open(mSidecarPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errno == ENOENT || fail(errno);
+  mSidecarFound = true;
   std::string bytes;
   if (!fd.readAll(bytes)) return fail(errno);
   return Decode(bytes, metadata) || fail(kMalformed);

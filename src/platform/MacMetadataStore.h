@@ -31,6 +31,8 @@ class MacMetadataStore {
   // Empty metadata when there is no sidecar. False when the sidecar cannot be
   // read (LastErrorCode = errno) or is malformed (kMalformed).
   bool Load(MacMetadata& metadata);
+  // Whether the last Load found a sidecar (also a damaged one).
+  bool SidecarFound() const { return mSidecarFound; }
   // Replaces the sidecar through a temporary file, or removes it when the
   // metadata is empty. False with errno in LastErrorCode.
   bool Store(const MacMetadata& metadata);
@@ -49,6 +51,7 @@ class MacMetadataStore {
 
   std::string mSidecarPath;
   int mLastErrorCode = 0;
+  bool mSidecarFound = false;
 };
 
 }  // namespace velmar

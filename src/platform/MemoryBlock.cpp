@@ -1,6 +1,10 @@
 #include "platform/MemoryBlock.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <new>
+#include <utility>
 
 #include "platform/ByteOrder.h"
 #include "platform/Exceptions.h"
@@ -9,39 +13,89 @@ namespace velmar {
 
 namespace {
 
-std::string zeroBytes(std::size_t size) {
-  try {
-    return std::string(size, '\0');
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError("MemoryBlock of " + std::to_string(size) + " bytes");
-  } catch (const std::length_error&) {
-    throw OutOfMemoryError("MemoryBlock of " + std::to_string(size) + " bytes");
-  }
+[[noreturn]] void throwOutOfMemory(std::size_t size) {
+  throw OutOfMemoryError("MemoryBlock of " + std::to_string(size) + " bytes");
 }
 
 }  // namespace
 
-MemoryBlock::MemoryBlock(std::size_t size) : mBytes(zeroBytes(size)) {}
+MemoryBlock::MemoryBlock(std::size_t size) {
+  allocate(size);
+  std::memset(Data(), 0, size);
+}
 
 MemoryBlock MemoryBlock::FromBytes(std::string_view bytes) {
   MemoryBlock block;
-  block.mBytes.assign(bytes);
+  block.allocate(bytes.size());
+  if (!bytes.empty()) std::memcpy(block.Data(), bytes.data(), bytes.size());
   return block;
 }
 
-void MemoryBlock::Resize(std::size_t size) {
-  if (size <= mBytes.size()) {
-    mBytes.resize(size);
-    return;
+MemoryBlock::MemoryBlock(const MemoryBlock& other) : mLittleEndian(other.mLittleEndian) {
+  allocate(other.mSize);
+  if (mSize != 0) std::memcpy(Data(), other.Data(), mSize);
+}
+
+MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept : mSize(other.mSize), mLittleEndian(other.mLittleEndian) {
+  if (isInline()) {
+    std::memcpy(mInline, other.mInline, mSize);
+  } else {
+    mHeap = other.mHeap;
+    other.mSize = 0;
   }
-  mBytes.append(zeroBytes(size - mBytes.size()));
+}
+
+MemoryBlock& MemoryBlock::operator=(const MemoryBlock& other) {
+  if (this != &other) *this = MemoryBlock(other);
+  return *this;
+}
+
+MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  mSize = other.mSize;
+  mLittleEndian = other.mLittleEndian;
+  if (isInline()) {
+    std::memcpy(mInline, other.mInline, mSize);
+  } else {
+    mHeap = other.mHeap;
+    other.mSize = 0;
+  }
+  return *this;
+}
+
+MemoryBlock::~MemoryBlock() { release(); }
+
+void MemoryBlock::allocate(std::size_t size) {
+  if (size > std::numeric_limits<std::uint32_t>::max()) throwOutOfMemory(size);
+  if (size > kInlineCapacity) {
+    mHeap = new (std::nothrow) unsigned char[size];
+    if (mHeap == nullptr) throwOutOfMemory(size);
+  }
+  mSize = static_cast<std::uint32_t>(size);
+}
+
+void MemoryBlock::release() {
+  if (!isInline()) delete[] mHeap;
+  mSize = 0;
+}
+
+void MemoryBlock::Resize(std::size_t size) {
+  if (size == mSize) return;
+  MemoryBlock resized;
+  resized.allocate(size);
+  const std::size_t kept = std::min<std::size_t>(size, mSize);
+  if (kept != 0) std::memcpy(resized.Data(), Data(), kept);
+  std::memset(resized.Data() + kept, 0, size - kept);
+  resized.mLittleEndian = mLittleEndian;
+  *this = std::move(resized);
 }
 
 void MemoryBlock::checkRange(std::size_t offset, std::size_t length) const {
   // Written so that offset + length cannot overflow.
-  if (offset > mBytes.size() || length > mBytes.size() - offset) {
+  if (offset > mSize || length > mSize - offset) {
     throw OutOfBoundsError("MemoryBlock access of " + std::to_string(length) + " bytes at " +
-                           std::to_string(offset) + " outside " + std::to_string(mBytes.size()));
+                           std::to_string(offset) + " outside " + std::to_string(mSize));
   }
 }
 
@@ -101,12 +155,12 @@ void MemoryBlock::SetInt32Value(std::size_t offset, std::int32_t value) {
 
 std::string MemoryBlock::StringValue(std::size_t offset, std::size_t length) const {
   checkRange(offset, length);
-  return mBytes.substr(offset, length);
+  return std::string(View().substr(offset, length));
 }
 
 void MemoryBlock::SetStringValue(std::size_t offset, std::string_view bytes) {
   checkRange(offset, bytes.size());
-  mBytes.replace(offset, bytes.size(), bytes);
+  if (!bytes.empty()) std::memcpy(Data() + offset, bytes.data(), bytes.size());
 }
 
 }  // namespace velmar

@@ -10,12 +10,22 @@ namespace velmar {
 // A fixed-size byte block with typed reads and writes at byte offsets.
 // Multi-byte values follow the block's endian switch (little-endian by default).
 // Any access that does not lie wholly inside the block throws OutOfBoundsError.
+// A block holds less than 4 GiB; larger sizes throw OutOfMemoryError.
 class MemoryBlock {
  public:
+  // Blocks up to this size (the ZIP records, kept by the thousand) live
+  // inside the object itself and cost no heap allocation.
+  static constexpr std::size_t kInlineCapacity = 48;
+
   explicit MemoryBlock(std::size_t size = 0);  // zero-filled
   static MemoryBlock FromBytes(std::string_view bytes);
+  MemoryBlock(const MemoryBlock& other);
+  MemoryBlock(MemoryBlock&& other) noexcept;
+  MemoryBlock& operator=(const MemoryBlock& other);
+  MemoryBlock& operator=(MemoryBlock&& other) noexcept;
+  ~MemoryBlock();
 
-  std::size_t Size() const { return mBytes.size(); }
+  std::size_t Size() const { return mSize; }
   // Grows with zero bytes or cuts off the tail.
   void Resize(std::size_t size);
 
@@ -39,18 +49,27 @@ class MemoryBlock {
   std::string StringValue(std::size_t offset, std::size_t length) const;
   void SetStringValue(std::size_t offset, std::string_view bytes);
 
-  // The whole block as a byte string.
-  const std::string& Bytes() const { return mBytes; }
-  unsigned char* Data() { return reinterpret_cast<unsigned char*>(mBytes.data()); }
-  const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(mBytes.data()); }
+  // The whole block: a copy as a byte string, or a view that lasts until the block changes size.
+  std::string Bytes() const { return std::string(View()); }
+  std::string_view View() const { return {reinterpret_cast<const char*>(Data()), mSize}; }
+  unsigned char* Data() { return isInline() ? mInline : mHeap; }
+  const unsigned char* Data() const { return isInline() ? mInline : mHeap; }
 
-  friend bool operator==(const MemoryBlock& a, const MemoryBlock& b) { return a.mBytes == b.mBytes; }
+  friend bool operator==(const MemoryBlock& a, const MemoryBlock& b) { return a.View() == b.View(); }
 
  private:
+  bool isInline() const { return mSize <= kInlineCapacity; }
+  // Storage for size bytes, not initialised; the block must hold no heap storage.
+  void allocate(std::size_t size);
+  void release();
   void checkRange(std::size_t offset, std::size_t length) const;
 
-  std::string mBytes;
+  std::uint32_t mSize = 0;
   bool mLittleEndian = true;
+  union {
+    unsigned char mInline[kInlineCapacity];
+    unsigned char* mHeap;  // while mSize > kInlineCapacity
+  };
 };
 
 }  // namespace velmar

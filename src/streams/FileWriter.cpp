@@ -9,6 +9,9 @@ namespace velmar {
 
 FileWriter::FileWriter(FolderItem file) : f(std::move(file)) {}
 
+FileWriter::FileWriter(FolderItem file, std::unique_ptr<BinaryStream> opened)
+    : mOpened(std::move(opened)), f(std::move(file)) {}
+
 FileWriter::~FileWriter() {
   Close();
 }
@@ -52,8 +55,15 @@ bool FileWriter::Open() {
   }
   written = 0;
   mPreAllocated = kNotPreAllocated;
-  bs = f.Exists() ? BinaryStream::Open(f, true) : BinaryStream::Create(f, false);
-  if (bs) {
+  if (mOpened) {
+    bs = std::move(mOpened);
+  } else {
+    bs = f.Exists() ? BinaryStream::Open(f, true) : BinaryStream::Create(f, false);
+  }
+  // Truncating a file that is empty already changes nothing but costs much:
+  // ext4 then writes the file out at close, as it does for files replaced by
+  // truncation.
+  if (bs && bs->Length() != 0) {
     bs->SetLength(0);
     if (bs->Length() != 0) {
       bs.reset();  // a writer that did not open cleanly counts as not open

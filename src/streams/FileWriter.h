@@ -15,6 +15,9 @@ namespace velmar {
 class FileWriter : public SeqDataOutputStream {
  public:
   explicit FileWriter(FolderItem file);
+  // Takes a stream the caller has just opened on file for reading and
+  // writing; the first Open uses it instead of opening the file again.
+  FileWriter(FolderItem file, std::unique_ptr<BinaryStream> opened);
   ~FileWriter() override;
 
   void ClearError() override;
@@ -40,6 +43,7 @@ class FileWriter : public SeqDataOutputStream {
   bool lengthUnexpected(std::uint64_t length) const;
 
   std::unique_ptr<BinaryStream> bs;  // null when closed
+  std::unique_ptr<BinaryStream> mOpened;  // handed over, not yet taken by Open
   bool error = false;
   FolderItem f;
   std::uint64_t written = 0;  // bytes written or skipped since Open

@@ -90,10 +90,11 @@ std::uint16_t OrvoFolderItem::UnixPermissions() const {
 
 void OrvoFolderItem::SetUnixPermissions(std::uint16_t mode) {
   mode &= kPermissionMask;
-  refreshIfStale();
   int result = 0;
   if (LchmodFunction& function = lchmodFunction(); function != nullptr) {
-    result = function(mPath.c_str(), mode);
+    // lchmod never follows a link, so it needs nothing from the cache, and
+    // the path of an item is its native path.
+    result = function(AbsolutePath().c_str(), mode);
     if (result != 0 && errno == EOPNOTSUPP) {
       function = nullptr;
       result = chmodUnlessLink(mode);
@@ -106,6 +107,7 @@ void OrvoFolderItem::SetUnixPermissions(std::uint16_t mode) {
 }
 
 int OrvoFolderItem::chmodUnlessLink(std::uint16_t mode) const {
+  refreshIfStale();
   return mIsSymlink ? 0 : chmod(mPath.c_str(), mode);
 }
 
@@ -118,12 +120,15 @@ void OrvoFolderItem::CreateSymlink(const std::string& target) {
 
 void OrvoFolderItem::update() const {
   setLastErrorCode(0);
-  mPath = NativePath(*this);
   struct stat info {};
-  if (lstat(mPath.c_str(), &info) != 0) {
-    setLastErrorCode(errno);
+  // An item that exists is its own native path, so one lstat does for both.
+  if (lstat(AbsolutePath().c_str(), &info) != 0) {
+    const int error = errno;
+    mPath = NativePath(*this);
+    setLastErrorCode(error);
     return;
   }
+  mPath = AbsolutePath();
   mMode = info.st_mode;
   mIsSymlink = (info.st_mode & kFileTypeMask) == kSymlinkType;
   if (!mIsSymlink) {

@@ -68,8 +68,12 @@ std::string ZipArchiveData::cleanName(const std::string& name) const {
   return cleaned;
 }
 
-EncodedString ZipArchiveData::decodeFromZip(const std::string& bytes) const {
-  return EncodedString::DefineEncoding(bytes, archiveEncoding);
+EncodedString ZipArchiveData::decodeFromZip(std::string_view bytes) const {
+  return EncodedString::DefineEncoding(std::string(bytes), archiveEncoding);
+}
+
+std::string ZipArchiveData::textFromZip(std::string_view bytes) const {
+  return TextEncoding::Convert(bytes, archiveEncoding, TextEncoding::UTF8());
 }
 
 std::string ZipArchiveData::encodeForZip(const std::string& text) const {
@@ -105,12 +109,12 @@ std::size_t ZipArchiveData::lastInStr(const std::string& text, const std::string
 }
 
 std::int32_t ZipArchiveData::lookup(const std::string& encodedName, std::int32_t start) const {
-  const std::string wanted = decodeFromZip(encodedName).ToUTF8();
+  const std::string wanted = textFromZip(encodedName);
   for (std::int32_t i = std::max(start, 1); i <= EntryCount(); ++i) {
     const std::shared_ptr<ZipEntry>& entry = entries_1[static_cast<std::size_t>(i)];
     if (entry) {
-      const std::string& stored = entry->z_origEncodedName();
-      if (stored == encodedName || EqualsIgnoringCase(decodeFromZip(stored).ToUTF8(), wanted)) return i;
+      const std::string stored = entry->z_origEncodedName();
+      if (stored == encodedName || EqualsIgnoringCase(textFromZip(stored), wanted)) return i;
     }
     Yield();
   }

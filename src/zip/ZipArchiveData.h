@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,11 +50,18 @@ class ZipArchiveData {
   std::shared_ptr<ZipExtraField> emptyExtraField;
   // The folder tree, built on demand by ZipArchive::Tree.
   std::shared_ptr<ZipFolderItem> tree;
+  // What few entries have, kept here instead of in every entry: the
+  // AppleDouble companion of a data member, and an extra field object given
+  // to an entry from outside. An entry removes its own on destruction.
+  std::unordered_map<const ZipEntry*, std::shared_ptr<ZipEntry>> appleDoubleEntries;
+  std::unordered_map<const ZipEntry*, std::shared_ptr<ZipExtraField>> extraFieldObjects;
 
   // A name made fit to stand as one path component ("/" and "\" become "-").
   std::string cleanName(const std::string& name) const;
   // The stored bytes declared to be in the archive encoding; nothing converted.
-  EncodedString decodeFromZip(const std::string& bytes) const;
+  EncodedString decodeFromZip(std::string_view bytes) const;
+  // decodeFromZip(bytes).ToUTF8() in one step.
+  std::string textFromZip(std::string_view bytes) const;
   // UTF-8 text in the archive encoding, as it would be stored.
   std::string encodeForZip(const std::string& text) const;
   TextEncoding findFileNameEncoding() const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/ByteOrder.h"
@@ -9,7 +10,6 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
-#include "zip/ZipExtraField.h"
 
 namespace velmar {
 
@@ -241,7 +241,7 @@ bool ZipArchive::readCentralDirectory(const DirectoryLocation& location) {
 bool ZipArchive::readDirectoryRecord(std::int32_t& remaining) {
   BinaryStream& stream = *d->zipStream;
   MemoryBlock header(kCentralHeaderSize);
-  header.SetStringValue(0, stream.Read(kCentralHeaderSize));
+  stream.Read(reinterpret_cast<char*>(header.Data()), kCentralHeaderSize);
   if (header.UInt32Value(0) != ZipConfig::kCentralHeaderSignature) {
     errmsg = "Central Directory is corrupted";
     centralDirCorrupted = true;
@@ -266,14 +266,14 @@ std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock header) {
   const std::uint16_t nameLength = header.UInt16Value(ZipEntry::kNameLengthOffset);
   const std::uint16_t extraLength = header.UInt16Value(ZipEntry::kExtraLengthOffset);
   const std::uint16_t commentLength = header.UInt16Value(ZipEntry::kCommentLengthOffset);
-  std::string name = stream.Read(nameLength);
-  std::shared_ptr<ZipExtraField> extra = d->emptyExtraField;
-  if (extraLength != 0) {
-    extra = std::make_shared<ZipExtraField>(d, stream.Read(extraLength));
-    extra->Lock();
-  }
-  std::string comment = commentLength != 0 ? stream.Read(commentLength) : std::string();
-  auto entry = std::make_shared<ZipEntry>(d, std::move(header), std::move(name), std::move(extra), std::move(comment));
+  // One read for the three parts; a record cut short by the end of the file
+  // keeps what is there of them, in order.
+  const std::string bytes = stream.Read(std::size_t{nameLength} + extraLength + commentLength);
+  const std::string_view parts(bytes);
+  const std::string_view name = parts.substr(0, nameLength);
+  const std::string_view extra = parts.substr(name.size(), extraLength);
+  const std::string_view comment = parts.substr(name.size() + extra.size(), commentLength);
+  auto entry = std::make_shared<ZipEntry>(d, std::move(header), ZipEntry::StoredParts{name, extra, comment});
   d->entries_1.push_back(entry);
   return entry;
 }

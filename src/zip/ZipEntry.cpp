@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/TextCompare.h"
 #include "platform/TextEncoding.h"
+#include "zip/DosTime.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipExtraField.h"
@@ -20,6 +21,8 @@ constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kTextFileFlag = 0x0001;
 constexpr std::int32_t kMacScriptGiven = 0x80;
 constexpr std::int32_t kMacScriptMask = 0x7F;
+// The record's length fields are 16 bits wide.
+constexpr std::size_t kMaxStoredLength = 0xFFFF;
 
 // Local file header fields read here.
 constexpr std::size_t kLocalHeaderSize = 30;
@@ -29,32 +32,24 @@ constexpr std::size_t kLocalExtraLengthOffset = 28;
 constexpr const char* kBadLocalHeader =
     "Invalid Local File Header signature (archive appears to be severely corrupted)";
 
-struct RawPathAnalysis {
-  std::vector<std::string> path;  // components in the archive encoding
-  std::string last;               // the last component read; empty after a final "/"
-  bool isFolder = false;
-};
-
-// Splits a stored name byte by byte: only the ASCII bytes "/" and ":" are
-// special, so multi-byte characters pass through whole. "." components are
-// dropped except at the end; empty ones stay.
-RawPathAnalysis analyseRawPath(std::string_view name) {
-  RawPathAnalysis result;
+// Splits a stored name into its components in the archive encoding, byte
+// by byte: only the ASCII bytes "/" and ":" are special, so multi-byte
+// characters pass through whole. "." components are dropped except at the
+// end; empty ones stay.
+std::vector<std::string> splitRawPath(std::string_view name) {
+  std::vector<std::string> path;
   std::string current;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
+  for (char c : name) {
     if (c != '/') {
       if (c == ':') c = ZipConfig::EmulateOSXRenaming ? '/' : '-';
       current += c;
       continue;
     }
-    if (i + 1 == name.size()) result.isFolder = true;
-    if (current != ".") result.path.push_back(current);
+    if (current != ".") path.push_back(current);
     current.clear();
   }
-  if (!current.empty()) result.path.push_back(current);
-  result.last = std::move(current);
-  return result;
+  if (!current.empty()) path.push_back(std::move(current));
+  return path;
 }
 
 // The extra field bytes of the local header at offset; nothing when no
@@ -71,40 +66,77 @@ std::optional<std::string> readLocalExtraField(BinaryStream& stream, std::uint64
   return stream.Read(extraLength);
 }
 
+// Takes key's value out of map. The value goes only after the erase: its
+// destructor may itself erase from the same map.
+template <typename Map>
+void forget(Map& map, const ZipEntry* key) {
+  const auto found = map.find(key);
+  if (found == map.end()) return;
+  const auto value = std::move(found->second);
+  map.erase(found);
+}
+
 }  // namespace
 
 ZipEntry::ZipEntry(std::shared_ptr<ZipArchiveData> d, MemoryBlock header, std::string zipEncName,
                    std::shared_ptr<ZipExtraField> extra, std::string zipEncComment)
-    : d(std::move(d)),
-      extra(std::move(extra)),
-      header(std::move(header)),
-      zipEncComment(std::move(zipEncComment)),
-      zipEncName(std::move(zipEncName)) {
+    : ZipEntry(std::move(d), std::move(header),
+               StoredParts{zipEncName, extra ? extra->AsData() : std::string(), zipEncComment}) {
+  if (extra && extra != this->d->emptyExtraField) keepExtraObject(std::move(extra));
+}
+
+ZipEntry::ZipEntry(std::shared_ptr<ZipArchiveData> d, MemoryBlock header, const StoredParts& parts)
+    : d(std::move(d)), header(std::move(header)) {
   if (!this->d) throw RuntimeError("An archive entry needs its archive state");
-  if (!this->extra) this->extra = this->d->emptyExtraField;
   if (this->header.Size() == 0) this->header = MemoryBlock(ZipConfig::LongFileHeader::kSize);
   this->header.SetLittleEndian(true);
+  setStored(parts.name, parts.extra, parts.comment);
   z_checkRawPath();
 }
 
+ZipEntry::~ZipEntry() {
+  if (hasAppleDoubleEntry) forget(d->appleDoubleEntries, this);
+  if (hasExtraObject) forget(d->extraFieldObjects, this);
+}
+
+void ZipEntry::setStored(std::string_view name, std::string_view extraBytes, std::string_view comment) {
+  for (const std::string_view part : {name, extraBytes, comment}) {
+    if (part.size() > kMaxStoredLength) {
+      throw RuntimeError("Names, comments and extra fields hold at most 65535 bytes");
+    }
+  }
+  const std::size_t total = name.size() + extraBytes.size() + comment.size();
+  std::unique_ptr<char[]> bytes = total == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(total);
+  char* at = bytes.get();
+  for (const std::string_view part : {name, extraBytes, comment}) {
+    if (!part.empty()) at = std::copy(part.begin(), part.end(), at);
+  }
+  stored = std::move(bytes);
+  zipEncNameLength = static_cast<std::uint16_t>(name.size());
+  extraLength = static_cast<std::uint16_t>(extraBytes.size());
+  zipEncCommentLength = static_cast<std::uint16_t>(comment.size());
+}
+
+// Reads the stored bytes in place, without splitRawPath's components: this
+// runs for every member while the directory is read.
 void ZipEntry::z_checkRawPath() {
-  const RawPathAnalysis analysis = analyseRawPath(sysEncName().bytes);
-  isFolder = analysis.isFolder;
-  z_hasDittoName =
-      analysis.last.starts_with("._") || (!analysis.path.empty() && analysis.path.front() == "__MACOSX");
+  const std::string_view name = storedName();
+  isFolder = name.ends_with('/');
+  const std::size_t lastSlash = name.rfind('/');
+  const std::string_view last = lastSlash == std::string_view::npos ? name : name.substr(lastSlash + 1);
+  std::string_view rest = name;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  const std::string_view first = rest.substr(0, rest.find('/'));
+  z_hasDittoName = last.starts_with("._") || first == "__MACOSX";
 }
 
 std::vector<std::string> ZipEntry::path() const {
-  std::vector<std::string> components = analyseRawPath(sysEncName().bytes).path;
+  std::vector<std::string> components = splitRawPath(storedName());
   for (std::string& component : components) {
-    component = d->decodeFromZip(component).ToUTF8();
+    component = d->textFromZip(component);
   }
   return components;
 }
-
-EncodedString ZipEntry::sysEncName() const { return d->decodeFromZip(zipEncName); }
-
-EncodedString ZipEntry::sysEncComment() const { return d->decodeFromZip(zipEncComment); }
 
 std::string ZipEntry::Name() const {
   std::vector<std::string> components = path();
@@ -113,14 +145,14 @@ std::string ZipEntry::Name() const {
 
 void ZipEntry::GetPath(std::vector<std::string>& out) const { out = path(); }
 
-std::string ZipEntry::RawPath() const { return sysEncName().ToUTF8(); }
+std::string ZipEntry::RawPath() const { return d->textFromZip(storedName()); }
 
 bool ZipEntry::SameRawPath(const std::string& rawPath) const {
   const std::string encoded = d->encodeForZip(rawPath);
-  return encoded == zipEncName || EqualsIgnoringCase(d->decodeFromZip(encoded).ToUTF8(), RawPath());
+  return encoded == storedName() || EqualsIgnoringCase(d->textFromZip(encoded), RawPath());
 }
 
-std::string ZipEntry::Comment() const { return sysEncComment().ToUTF8(); }
+std::string ZipEntry::Comment() const { return d->textFromZip(storedComment()); }
 
 std::uint32_t ZipEntry::Size() const { return header.UInt32Value(kSizeOffset); }
 
@@ -170,25 +202,33 @@ std::shared_ptr<ZipExtraField> ZipEntry::ExtraField() {
 }
 
 std::shared_ptr<ZipExtraField> ZipEntry::ExtraFieldInCentralDir() const {
-  if (!extra->IsLocked()) throw RuntimeError("The central extra field of an entry must be locked");
-  return extra;
+  std::shared_ptr<ZipExtraField> field = centralExtra();
+  if (!field->IsLocked()) throw RuntimeError("The central extra field of an entry must be locked");
+  return field;
+}
+
+std::shared_ptr<ZipExtraField> ZipEntry::centralExtra() const {
+  if (hasExtraObject) return d->extraFieldObjects.at(this);
+  if (extraLength == 0) return d->emptyExtraField;
+  auto field = std::make_shared<ZipExtraField>(d, storedExtra());
+  field->Lock();
+  return field;
+}
+
+void ZipEntry::keepExtraObject(std::shared_ptr<ZipExtraField> field) {
+  if (field) {
+    d->extraFieldObjects.insert_or_assign(this, std::move(field));
+    hasExtraObject = true;
+  } else if (hasExtraObject) {
+    forget(d->extraFieldObjects, this);
+    hasExtraObject = false;
+  }
 }
 
 std::optional<std::int64_t> ZipEntry::Time() const {
-  const std::uint16_t time = header.UInt16Value(kDosTimeOffset);
-  const std::uint16_t date = header.UInt16Value(kDosDateOffset);
-  if (time == 0 && date == 0) return std::nullopt;
-  std::tm local{};
-  local.tm_year = ((date & 0xFE00) >> 9) + 1980 - 1900;
-  local.tm_mon = ((date & 0x01E0) >> 5) - 1;
-  local.tm_mday = date & 0x1F;
-  local.tm_hour = (time & 0xF800) >> 11;
-  local.tm_min = (time & 0x07E0) >> 5;
-  local.tm_sec = (time & 0x1F) * 2;
-  local.tm_isdst = -1;  // the rules in force on that day decide
-  const std::time_t seconds = std::mktime(&local);
-  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return static_cast<std::int64_t>(seconds);
+  const DosDateTime dos{header.UInt16Value(kDosDateOffset), header.UInt16Value(kDosTimeOffset)};
+  if (dos.time == 0 && dos.date == 0) return std::nullopt;
+  return localSeconds(dos);
 }
 
 std::int32_t ZipEntry::UTCOffsetInMinutes() {
@@ -199,7 +239,7 @@ std::int32_t ZipEntry::UTCOffsetInMinutes() {
 }
 
 void ZipEntry::SetComment(const std::string& comment) {
-  zipEncComment = d->encodeForZip(comment);
+  setStored(storedName(), storedExtra(), d->encodeForZip(comment));
   d->dirty = true;
 }
 
@@ -219,17 +259,28 @@ void ZipEntry::SetTextFileFlag(bool isText) {
 
 void ZipEntry::SetExtraFieldInCentralDir(std::shared_ptr<ZipExtraField> newExtra) {
   if (!newExtra) newExtra = d->emptyExtraField;
-  const std::size_t length = newExtra->AsData().size();
-  if (length > 0xFFFF) throw RuntimeError("An extra field holds at most 65535 bytes");
+  const std::string bytes = newExtra->AsData();
+  if (bytes.size() > kMaxStoredLength) throw RuntimeError("An extra field holds at most 65535 bytes");
   newExtra->Lock();
-  extra = std::move(newExtra);
-  header.SetUInt16Value(kExtraLengthOffset, static_cast<std::uint16_t>(length));
+  setStored(storedName(), bytes, storedComment());
+  keepExtraObject(newExtra == d->emptyExtraField ? nullptr : std::move(newExtra));
+  header.SetUInt16Value(kExtraLengthOffset, static_cast<std::uint16_t>(bytes.size()));
   d->dirty = true;
 }
 
+std::shared_ptr<ZipEntry> ZipEntry::z_appleDoubleEntry() const {
+  return hasAppleDoubleEntry ? d->appleDoubleEntries.at(this) : nullptr;
+}
+
 void ZipEntry::z_setAppleDoubleEntry(const std::shared_ptr<ZipEntry>& companion) {
-  appleDoubleEntry = companion;
-  if (companion) companion->thisIsTheAppleDoubleEntry = true;
+  if (companion) {
+    d->appleDoubleEntries.insert_or_assign(this, companion);
+    hasAppleDoubleEntry = true;
+    companion->thisIsTheAppleDoubleEntry = true;
+  } else if (hasAppleDoubleEntry) {
+    forget(d->appleDoubleEntries, this);
+    hasAppleDoubleEntry = false;
+  }
 }
 
 void ZipEntry::z_setError(std::int32_t code) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/EncodedString.h"
@@ -39,9 +40,23 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
 
   static constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 
+  // The parts of a central directory record after its 46-byte header.
+  struct StoredParts {
+    std::string_view name;
+    std::string_view extra;  // the raw extra field bytes
+    std::string_view comment;
+  };
+
   // extra null: an empty locked field. Decodes the name and analyses it.
+  // Names, comments and extra fields hold at most 65535 bytes (RuntimeError).
   ZipEntry(std::shared_ptr<ZipArchiveData> d, MemoryBlock header, std::string zipEncName,
            std::shared_ptr<ZipExtraField> extra, std::string zipEncComment);
+  // The directory reader's form: the extra field is kept as bytes and made
+  // into a ZipExtraField when asked for.
+  ZipEntry(std::shared_ptr<ZipArchiveData> d, MemoryBlock header, const StoredParts& stored);
+  ~ZipEntry();
+  ZipEntry(const ZipEntry&) = delete;
+  ZipEntry& operator=(const ZipEntry&) = delete;
 
   // Names.
   std::string Name() const;  // UTF-8, the last path component
@@ -67,6 +82,7 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
 
   // Mac metadata and times.
   std::shared_ptr<ZipExtraField> ExtraField();  // from the local header
+  // A new locked field over the stored bytes each call, unless a field object was given.
   std::shared_ptr<ZipExtraField> ExtraFieldInCentralDir() const;
   bool GetMacBinaryHeader(std::optional<MemoryBlock>& header);
   // file follows a rename to the Mac name.
@@ -109,11 +125,11 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
                std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData, bool& aborted);
   const MemoryBlock& z_Header() const { return header; }
   MemoryBlock& z_Header() { return header; }
-  const std::string& z_origEncodedName() const { return zipEncName; }
-  const std::string& z_origEncodedComment() const { return zipEncComment; }
+  std::string z_origEncodedName() const { return std::string(storedName()); }
+  std::string z_origEncodedComment() const { return std::string(storedComment()); }
   bool z_hasDittoNameSet() const { return z_hasDittoName; }
   bool z_isTheAppleDoubleEntry() const { return thisIsTheAppleDoubleEntry; }
-  std::shared_ptr<ZipEntry> z_appleDoubleEntry() const { return appleDoubleEntry; }
+  std::shared_ptr<ZipEntry> z_appleDoubleEntry() const;
   void z_setAppleDoubleEntry(const std::shared_ptr<ZipEntry>& companion);
   void z_setError(std::int32_t code);
   // Renames file back to its Mac name; file then names the renamed item.
@@ -130,8 +146,6 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   // bytes when asked for, so that large directories stay small in memory.
   void z_checkRawPath();
   std::vector<std::string> path() const;  // UTF-8 components
-  EncodedString sysEncName() const;
-  EncodedString sysEncComment() const;
   bool z_unzipMBHdr(bool appleDouble, const std::string& bytes, std::optional<MemoryBlock>& macHeader,
                     std::int64_t& offset);
 
@@ -146,18 +160,38 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
                        bool markExecutables);
   bool refuse(const std::string& message);
 
-  std::shared_ptr<ZipEntry> appleDoubleEntry;
+  // zipEncName, the central extra field and zipEncComment, kept one after
+  // the other in one block as the directory holds them.
+  std::string_view storedName() const { return {stored.get(), zipEncNameLength}; }
+  std::string_view storedExtra() const { return {stored.get() + zipEncNameLength, extraLength}; }
+  std::string_view storedComment() const {
+    return {stored.get() + zipEncNameLength + extraLength, zipEncCommentLength};
+  }
+  void setStored(std::string_view name, std::string_view extraBytes, std::string_view comment);
+  // The central extra field, locked or not.
+  std::shared_ptr<ZipExtraField> centralExtra() const;
+  // Keeps a field object given from outside (so that it is returned as
+  // given), or forgets it for null.
+  void keepExtraObject(std::shared_ptr<ZipExtraField> field);
+
+  // Large directories keep hundreds of thousands of entries, so an entry is
+  // small: what few entries have (an AppleDouble companion, an extra field
+  // object given from outside) lives in d, keyed by the entry, and the flags
+  // are bits.
   std::shared_ptr<ZipArchiveData> d;
   std::string errmsg;
-  std::shared_ptr<ZipExtraField> extra;
   MemoryBlock header;
-  bool isFolder = false;
-  bool lockFiles = false;
-  bool supportMB1 = false;
-  bool thisIsTheAppleDoubleEntry = false;
-  std::string zipEncComment;
-  std::string zipEncName;
-  bool z_hasDittoName = false;
+  std::unique_ptr<char[]> stored;
+  std::uint16_t zipEncNameLength = 0;
+  std::uint16_t extraLength = 0;
+  std::uint16_t zipEncCommentLength = 0;
+  bool isFolder : 1 = false;
+  bool lockFiles : 1 = false;
+  bool supportMB1 : 1 = false;
+  bool thisIsTheAppleDoubleEntry : 1 = false;
+  bool z_hasDittoName : 1 = false;
+  bool hasAppleDoubleEntry : 1 = false;  // in d->appleDoubleEntries
+  bool hasExtraObject : 1 = false;       // in d->extraFieldObjects
 };
 
 }  // namespace velmar

@@ -293,8 +293,8 @@ FolderItem ZipEntry::MakeDestinationChild(const FolderItem& parent, const std::s
 bool ZipEntry::prepareFolder(const FolderItem& destination, bool mayBeLink) {
   FolderItem folder = destination;
   if (!mayBeLink && folder.IsSymlink()) return refuse(kFolderIsLink);
-  if (!folder.Exists()) folder.CreateAsFolder();
-  if (folder.Exists() && folder.IsFolder()) return true;
+  // True also for a folder that exists already.
+  if (folder.CreateAsFolder()) return true;
   return refuse(folder.Exists() ? kFolderOverFile : "Folder creation failed");
 }
 
@@ -302,22 +302,26 @@ bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool with
                            std::unique_ptr<SeqDataOutputStream>& dataOut,
                            std::unique_ptr<SeqDataOutputStream>& rsrcOut) {
   FolderItem file = destination;
-  // A link in the way is replaced, whatever it points to.
-  if (!file.IsSymlink() && file.IsFolder()) return refuse(kFileOverFolder);
-  if (file.Exists()) {
-    OrvoFolderItem(file).Delete();
-    if (file.Exists()) return refuse("A file exists already at the destination which can't be deleted");
-  }
-  if (isLink) return true;
-  if (std::unique_ptr<BinaryStream> created = BinaryStream::Create(file, false)) {
-    created->Close();
-  } else {
-    return refuse("Creating destination file failed");
+  // Most destinations are new. An exclusive create fails on anything in the
+  // way, link or not, without touching it; only then is the way cleared.
+  // The new empty file goes to the writer still open.
+  std::unique_ptr<BinaryStream> created = isLink ? nullptr : BinaryStream::Create(file, false);
+  if (!created) {
+    struct stat status {};
+    if (::lstat(file.AbsolutePath().c_str(), &status) == 0) {
+      // A link in the way is replaced, whatever it points to.
+      if (S_ISDIR(status.st_mode)) return refuse(kFileOverFolder);
+      OrvoFolderItem(file).Delete();
+      if (file.Exists()) return refuse("A file exists already at the destination which can't be deleted");
+    }
+    if (isLink) return true;
+    created = BinaryStream::Create(file, false);
+    if (!created) return refuse("Creating destination file failed");
   }
   const std::string noCode(4, '\0');
   file.SetMacType(noCode);
   file.SetMacCreator(noCode);
-  dataOut = std::make_unique<FileWriter>(file);
+  dataOut = std::make_unique<FileWriter>(file, std::move(created));
   if (withMacData) rsrcOut = std::make_unique<RsrcForkWriter>(file);
   return true;
 }
@@ -349,7 +353,7 @@ void ZipEntry::applyAttributes(FolderItem& destination, const std::optional<Memo
     std::string macName;
     if (macHeader) {
       ApplyMacBinaryInformation(destination, macHeader);
-    } else if (extra && extra->GetTypeCreatorName(type, creator, macName)) {
+    } else if (centralExtra()->GetTypeCreatorName(type, creator, macName)) {
       destination.SetMacType(type);
       destination.SetMacCreator(creator);
       if (!macName.empty()) z_adjustMacFilename(macName, 0, destination);

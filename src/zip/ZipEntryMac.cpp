@@ -143,7 +143,7 @@ bool ZipEntry::z_unzipMBHdr(bool appleDouble, const std::string& bytes,
 
   std::int32_t accessTime = 0;
   std::int32_t modificationTime = 0;
-  if (extra && extra->GetUnixTimes(accessTime, modificationTime)) {
+  if (centralExtra()->GetUnixTimes(accessTime, modificationTime)) {
     std::uint32_t macTime = macDateOfUnixTime(modificationTime);
     header.SetUInt32Value(kMacCreationDateOffset, macTime);
     header.SetUInt32Value(kMacModificationDateOffset, macTime);

@@ -159,7 +159,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
   if (mEntry.thisIsTheAppleDoubleEntry) {
     mAppleDoubleMode = true;
   } else {
-    mMacBinaryDetection = mMacDetect && !mEntry.appleDoubleEntry;
+    mMacBinaryDetection = mMacDetect && !mEntry.hasAppleDoubleEntry;
     // The local size decides, before a data descriptor replaces it.
     if (mMacBinaryDetection && mLocal.uncompressedSize < kMacBinaryHeaderSize) {
       if (mHeaderOnly) return true;
@@ -476,8 +476,9 @@ void ZipEntry::Unzipper::closeOutputs() {
 
 // The AppleDouble companion brings the Finder info and the resource fork.
 void ZipEntry::Unzipper::extractCompanion() {
-  if (mFailed || mWriteFailed || mAbort || !mMacDetect || !mEntry.appleDoubleEntry) return;
-  ZipEntry& companion = *mEntry.appleDoubleEntry;
+  if (mFailed || mWriteFailed || mAbort || !mMacDetect || !mEntry.hasAppleDoubleEntry) return;
+  const std::shared_ptr<ZipEntry> held = mEntry.z_appleDoubleEntry();
+  ZipEntry& companion = *held;
   if (!companion.z_unzip(nullptr, mRsrcOut, true, mHeaderOnly, mMacHeader, false, mAbort)) {
     if (mIgnoreBadMacData) {
       mMacHeader.reset();

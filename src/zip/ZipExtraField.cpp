@@ -21,7 +21,7 @@ constexpr std::size_t kTypeCreatorSize = 8;
 
 }  // namespace
 
-ZipExtraField::ZipExtraField(std::weak_ptr<const ZipArchiveData> d, const std::string& raw)
+ZipExtraField::ZipExtraField(std::weak_ptr<const ZipArchiveData> d, std::string_view raw)
     : d(std::move(d)) {
   if (raw.empty()) return;
   try {
@@ -71,7 +71,7 @@ bool ZipExtraField::GetTypeCreatorName(std::string& type, std::string& creator, 
   creator = data->StringValue(typeAt + 4, 4);
   if (macName) {
     const std::shared_ptr<const ZipArchiveData> archive = d.lock();
-    name = archive ? archive->decodeFromZip(*macName).ToUTF8() : *macName;
+    name = archive ? archive->textFromZip(*macName) : *macName;
   }
   return true;
 }

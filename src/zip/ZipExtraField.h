@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/MemoryBlock.h"
 
@@ -19,7 +20,7 @@ class ZipExtraField {
   static constexpr std::uint16_t kZipItShortId = 0x2705;
   static constexpr std::uint16_t kUnixUXId = 0x5855;
 
-  ZipExtraField(std::weak_ptr<const ZipArchiveData> d, const std::string& raw);
+  ZipExtraField(std::weak_ptr<const ZipArchiveData> d, std::string_view raw);
 
   // The raw bytes; empty when there are none.
   std::string AsData() const;

@@ -1,5 +1,6 @@
 #include "zip/ZipFolderItem.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/Exceptions.h"
@@ -20,15 +21,13 @@ ZipFolderItem::ZipFolderItem(ConstructionKey, std::weak_ptr<ZipArchive* const> z
 // apart here with an explicit stack. Nodes someone else still holds keep
 // their children.
 ZipFolderItem::~ZipFolderItem() {
-  mChildrenDict.reset();
   ChildList pending = std::move(mChildrenArray);
   while (!pending.empty()) {
     std::shared_ptr<ZipFolderItem> node = std::move(pending.back());
     pending.pop_back();
     if (node.use_count() != 1) continue;
-    node->mChildrenDict.reset();
     for (auto& child : node->mChildrenArray) pending.push_back(std::move(child));
-    node->mChildrenArray.clear();
+    node->clearChildren();
   }
 }
 
@@ -68,26 +67,53 @@ std::shared_ptr<ZipFolderItem> ZipFolderItem::findItem(const std::vector<std::st
 }
 
 std::shared_ptr<ZipFolderItem> ZipFolderItem::childByKey(const std::string& key) const {
-  if (!mChildrenDict) return nullptr;
-  auto found = mChildrenDict->find(key);
-  return found == mChildrenDict->end() ? nullptr : found->second;
+  if (!mUncommon) return nullptr;
+  const auto found = mUncommon->mChildrenDict.find(key);
+  return found == mUncommon->mChildrenDict.end() ? nullptr : found->second->shared_from_this();
 }
 
 // One hash lookup both finds an existing child and registers a new one.
 std::shared_ptr<ZipFolderItem> ZipFolderItem::createChild(const std::string& name, std::string key) {
-  if (!mChildrenDict) mChildrenDict = std::make_unique<ChildDict>();
-  auto [slot, isNew] = mChildrenDict->try_emplace(std::move(key));
-  if (isNew) {
-    slot->second = std::make_shared<ZipFolderItem>(ConstructionKey(), mZar, weak_from_this(), name);
-    mChildrenArray.push_back(slot->second);
+  ChildDict& dict = uncommon().mChildrenDict;
+  const auto [slot, isNew] = dict.try_emplace(std::move(key), nullptr);
+  if (!isNew) return slot->second->shared_from_this();
+  try {
+    auto child = std::make_shared<ZipFolderItem>(ConstructionKey(), mZar, weak_from_this(), name);
+    mChildrenArray.push_back(child);
+    slot->second = child.get();
+    return child;
+  } catch (const std::bad_alloc&) {
+    dict.erase(slot);  // no key without its node
+    throw;
   }
-  return slot->second;
+}
+
+void ZipFolderItem::removeChild(const ZipFolderItem& child, const std::string& key) {
+  if (mUncommon) {
+    const auto found = mUncommon->mChildrenDict.find(key);
+    if (found != mUncommon->mChildrenDict.end() && found->second == &child) mUncommon->mChildrenDict.erase(found);
+  }
+  std::erase_if(mChildrenArray, [&child](const auto& node) { return node.get() == &child; });
+}
+
+void ZipFolderItem::clearChildren() {
+  if (mUncommon) mUncommon->mChildrenDict.clear();
+  mChildrenArray.clear();
+}
+
+ZipFolderItem::Uncommon& ZipFolderItem::uncommon() {
+  if (!mUncommon) mUncommon = std::make_unique<Uncommon>();
+  return *mUncommon;
 }
 
 void ZipFolderItem::setEntry(ZipFolderItem& node, std::shared_ptr<ZipEntry> entry) {
   if (entry->IsDirectory()) node.mIsFolder = true;
-  if (node.mEntry) node.mPrevInstances.push_back(std::move(node.mEntry));
+  if (node.mEntry) node.uncommon().mPrevInstances.push_back(std::move(node.mEntry));
   node.mEntry = std::move(entry);
+}
+
+std::vector<std::shared_ptr<ZipEntry>> ZipFolderItem::PreviousVersions() const {
+  return mUncommon ? mUncommon->mPrevInstances : std::vector<std::shared_ptr<ZipEntry>>();
 }
 
 std::string ZipFolderItem::childKey(const ZipArchiveData& data, const std::string& name) {
@@ -195,11 +221,11 @@ std::int32_t ZipFolderItem::TotalItemCount() const {
 
 const std::string& ZipFolderItem::LastErrorMessage() const {
   static const std::string none;
-  return mErrMsg ? *mErrMsg : none;
+  return mUncommon ? mUncommon->mErrMsg : none;
 }
 
 bool ZipFolderItem::fail(std::string message) {
-  mErrMsg = std::make_unique<std::string>(std::move(message));
+  uncommon().mErrMsg = std::move(message);
   return false;
 }
 
@@ -275,15 +301,12 @@ bool ZipFolderItem::openFolder(const FolderItem& destination, bool checkLink) {
   if (checkLink && destination.IsSymlink()) {
     return fail("Refused: the path passes through a symbolic link");
   }
-  if (!destination.Exists()) {
-    FolderItem folder = destination;
-    if (!folder.CreateAsFolder()) {
-      return fail("Folder creation failed: " + destination.AbsolutePath());
-    }
-  } else if (!destination.IsFolder()) {
+  // True also for a folder that exists already.
+  if (FolderItem(destination).CreateAsFolder()) return true;
+  if (destination.Exists()) {
     return fail("destination exists but is not a folder as required: " + destination.AbsolutePath());
   }
-  return true;
+  return fail("Folder creation failed: " + destination.AbsolutePath());
 }
 
 bool ZipFolderItem::extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData) {

@@ -54,7 +54,7 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // nullptr for implicit folders and the root.
   std::shared_ptr<ZipEntry> Entry() const { return mEntry; }
   // Earlier members stored under the same path, oldest first.
-  std::vector<std::shared_ptr<ZipEntry>> PreviousVersions() const { return mPrevInstances; }
+  std::vector<std::shared_ptr<ZipEntry>> PreviousVersions() const;
   // The entry's path components; without an entry the node names from below the root.
   std::vector<std::string> Path() const;
   std::string RawPath() const;
@@ -77,7 +77,9 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   bool ExtractInto(const FolderItem& destination);
   bool ExtractInto(const FolderItem& destination, bool withMacData);
   const std::string& LastErrorMessage() const;
-  void resetError() { mErrMsg.reset(); }
+  void resetError() {
+    if (mUncommon) mUncommon->mErrMsg.clear();
+  }
 
   // Writing below a folder node, in an archive open for writing. New members
   // appear as nodes under this one; on failure the result is false or
@@ -98,7 +100,18 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
  private:
   friend class ZipArchive;
   using ChildList = std::vector<std::shared_ptr<ZipFolderItem>>;
-  using ChildDict = std::unordered_map<std::string, std::shared_ptr<ZipFolderItem>>;
+  // The nodes themselves are held by mChildrenArray.
+  using ChildDict = std::unordered_map<std::string, ZipFolderItem*>;
+
+  // What most nodes lack: large trees are mostly file nodes, which have no
+  // children, and few nodes have earlier versions or a failure. Made when
+  // first needed.
+  struct Uncommon {
+    // Keyed by the letter-case-folded CleanName of the child's name.
+    ChildDict mChildrenDict;
+    std::vector<std::shared_ptr<ZipEntry>> mPrevInstances;
+    std::string mErrMsg;
+  };
 
   // The root of a new tree over the archive's entry list.
   static std::shared_ptr<ZipFolderItem> makeTree(const ZipArchive& archive);
@@ -109,6 +122,10 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // The child registered under key (a childKey), made when there is none.
   std::shared_ptr<ZipFolderItem> createChild(const std::string& name, std::string key);
   std::shared_ptr<ZipFolderItem> childByKey(const std::string& key) const;
+  // Takes child, registered under key, out of this node's children.
+  void removeChild(const ZipFolderItem& child, const std::string& key);
+  void clearChildren();
+  Uncommon& uncommon();
   static void setEntry(ZipFolderItem& node, std::shared_ptr<ZipEntry> entry);
   static std::string childKey(const ZipArchiveData& data, const std::string& name);
   bool hasParent() const;
@@ -146,14 +163,10 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   std::weak_ptr<ZipArchive* const> mZar;
   std::weak_ptr<ZipFolderItem> mParent;
   std::shared_ptr<ZipEntry> mEntry;
-  // Keyed by the letter-case-folded CleanName of the child's name. Made with
-  // the first child: most nodes are files, and large trees are mostly nodes.
-  std::unique_ptr<ChildDict> mChildrenDict;
   ChildList mChildrenArray;
-  std::vector<std::shared_ptr<ZipEntry>> mPrevInstances;
+  std::unique_ptr<Uncommon> mUncommon;
   bool mIsFolder = false;
   std::string mName;
-  std::unique_ptr<std::string> mErrMsg;  // none until a failure, for the same reason
 };
 
 }  // namespace velmar

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
@@ -48,13 +50,56 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-enum class Backend { File, Memory };
+// A memory back end read and written through a small window, counting the
+// calls that reach it: window growth is seen in full within small streams.
+class WindowedMemoryStream : public BinaryStream {
+ public:
+  static constexpr std::size_t kWindow = 1024;
+
+  explicit WindowedMemoryStream(std::string bytes) : BinaryStream(bytes.size(), true), mBytes(std::move(bytes)) {}
+  ~WindowedMemoryStream() override { Close(); }
+
+  const std::string& bytes() const { return mBytes; }
+  int backEndCalls = 0;
+  std::size_t largestCall = 0;
+
+ protected:
+  std::int64_t readAt(std::uint64_t offset, char* bytes, std::size_t count) override {
+    record(count);
+    if (offset >= mBytes.size()) return 0;
+    return static_cast<std::int64_t>(mBytes.copy(bytes, count, static_cast<std::size_t>(offset)));
+  }
+  bool writeAt(std::uint64_t offset, const char* bytes, std::size_t count) override {
+    record(count);
+    if (offset + count > mBytes.size()) mBytes.resize(static_cast<std::size_t>(offset + count));
+    mBytes.replace(static_cast<std::size_t>(offset), count, bytes, count);
+    return true;
+  }
+  bool resize(std::uint64_t length) override {
+    mBytes.resize(static_cast<std::size_t>(length));
+    return true;
+  }
+  bool release() override { return true; }
+  std::size_t bufferCapacity() const override { return kWindow; }
+  const std::string* memoryBytes() const override { return &mBytes; }
+
+ private:
+  void record(std::size_t count) {
+    ++backEndCalls;
+    largestCall = std::max(largestCall, count);
+  }
+
+  std::string mBytes;
+};
+
+enum class Backend { File, Memory, WindowedMemory };
 
 // The behaviour both back ends share.
 class BinaryStreamBackendTest : public ::testing::TestWithParam<Backend> {
  protected:
   std::unique_ptr<BinaryStream> make(const std::string& bytes) {
     if (GetParam() == Backend::Memory) return BinaryStream::OverMemory(bytes);
+    if (GetParam() == Backend::WindowedMemory) return std::make_unique<WindowedMemoryStream>(bytes);
     writeFile(mPath, bytes);
     return BinaryStream::Open(FolderItem(mPath), true);
   }
@@ -62,7 +107,7 @@ class BinaryStreamBackendTest : public ::testing::TestWithParam<Backend> {
   // What the stream holds once closed.
   std::string closedContents(BinaryStream& stream) {
     stream.Close();
-    return GetParam() == Backend::Memory ? stream.MemoryData() : fileContents(mPath);
+    return GetParam() == Backend::File ? fileContents(mPath) : stream.MemoryData();
   }
 
   TempFolder mFolder;
@@ -198,9 +243,44 @@ TEST_P(BinaryStreamBackendTest, ClosedStreamIsMisuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BinaryStreamBackendTest,
-                         ::testing::Values(Backend::File, Backend::Memory), [](const auto& info) {
-                           return info.param == Backend::File ? "File" : "Memory";
+                         ::testing::Values(Backend::File, Backend::Memory, Backend::WindowedMemory),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Backend::File:
+                               return "File";
+                             case Backend::Memory:
+                               return "Memory";
+                             default:
+                               return "WindowedMemory";
+                           }
                          });
+
+// A long copy in small pieces, reading and writing straight on, reaches the
+// back end in few large calls; a jump elsewhere starts small again.
+TEST(BinaryStreamTest, StraightAccessGrowsTheWindow) {
+  constexpr std::size_t kWindow = WindowedMemoryStream::kWindow;
+  constexpr std::size_t kLargest = kWindow * BinaryStream::kSequentialGrowth;
+  const std::string content = pattern(kLargest * 8);
+  WindowedMemoryStream source(content);
+  WindowedMemoryStream copy("");
+  for (;;) {
+    const std::string piece = source.Read(kWindow / 4 + 1);
+    if (piece.empty()) break;
+    copy.Write(piece);
+  }
+  copy.Close();
+  EXPECT_EQ(copy.bytes(), content);
+  // A window of fixed size would take 128 calls for each.
+  EXPECT_EQ(source.largestCall, kLargest);
+  EXPECT_LT(source.backEndCalls, 16);
+  EXPECT_GT(copy.largestCall, kLargest - kWindow);  // a window holds whole pieces
+  EXPECT_LT(copy.backEndCalls, 16);
+
+  source.SetPosition(100);
+  source.largestCall = 0;
+  EXPECT_EQ(source.Read(10), content.substr(100, 10));
+  EXPECT_EQ(source.largestCall, kWindow);
+}
 
 TEST(BinaryStreamTest, IntegersFollowTheEndianSwitch) {
   auto stream = BinaryStream::OverMemory();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/Exceptions.h"
 #include "platform/MemoryBlock.h"
@@ -74,6 +75,41 @@ TEST(MemoryBlockTest, ResizeZeroFillsAndCuts) {
   EXPECT_THROW(block.UInt8Value(2), OutOfBoundsError);
   block.SetStringValue(0, "xy");
   EXPECT_EQ(block.StringValue(0, 2), "xy");
+}
+
+// Small blocks live inside the object and larger ones on the heap: resizing,
+// copying and moving across that border must keep every byte.
+TEST(MemoryBlockTest, KeepsItsBytesAcrossTheInlineBorder) {
+  const std::size_t border = MemoryBlock::kInlineCapacity;
+  const std::size_t sizes[] = {0, 1, border - 1, border, border + 1, 300};
+  const auto pattern = [](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+  };
+  for (const std::size_t from : sizes) {
+    for (const std::size_t to : sizes) {
+      SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+      MemoryBlock block = MemoryBlock::FromBytes(pattern(from));
+      block.SetLittleEndian(false);
+      block.Resize(to);
+      std::string expected = pattern(from).substr(0, to);
+      expected.resize(to, '\0');
+      EXPECT_EQ(block.Bytes(), expected);
+
+      MemoryBlock copy(block);
+      MemoryBlock moved(std::move(block));
+      EXPECT_EQ(copy.Bytes(), expected);
+      EXPECT_EQ(moved.Bytes(), expected);
+      EXPECT_FALSE(moved.LittleEndian());
+
+      MemoryBlock assigned = MemoryBlock::FromBytes(pattern(border + 5));
+      assigned = copy;
+      EXPECT_EQ(assigned, moved);
+      assigned = MemoryBlock(border * 2);
+      EXPECT_EQ(assigned.Bytes(), std::string(border * 2, '\0'));
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
+#include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
 #include "streams/FileReader.h"
 #include "streams/FileWriter.h"
@@ -104,6 +106,27 @@ TEST_F(FileWriterTest, CreatesAMissingFile) {
   EXPECT_TRUE(writer.Close());
   EXPECT_EQ(contents(path("new")), "abcd");
   EXPECT_EQ(errorOf(writer), kNoError);
+}
+
+TEST_F(FileWriterTest, TakesAHandedOverStreamAtTheFirstOpenOnly) {
+  const std::string file = makeFile("data", std::string(100, 'o'));
+  std::unique_ptr<BinaryStream> opened = BinaryStream::Open(FolderItem(file), true);
+  ASSERT_NE(opened, nullptr);
+  FileWriter writer(FolderItem(file), std::move(opened));
+  ASSERT_TRUE(writer.Open());
+  EXPECT_EQ(sizeOf(file), 0u) << "emptied like a file the writer opens itself";
+  EXPECT_TRUE(writer.Write("first"));
+  EXPECT_TRUE(writer.Close());
+  EXPECT_EQ(contents(file), "first");
+
+  ASSERT_TRUE(writer.Open()) << "opens the file itself once the stream is spent";
+  EXPECT_TRUE(writer.Write("second"));
+  EXPECT_TRUE(writer.Close());
+  EXPECT_EQ(contents(file), "second");
+
+  FileWriter unused(FolderItem(file), BinaryStream::Open(FolderItem(file), true));
+  EXPECT_TRUE(unused.Close());
+  EXPECT_EQ(contents(file), "second") << "a writer never opened leaves the file alone";
 }
 
 TEST_F(FileWriterTest, CloseTrimsThePreallocatedTail) {

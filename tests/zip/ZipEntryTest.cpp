@@ -121,6 +121,45 @@ TEST(ZipEntryTest, LinksTheAppleDoubleCompanion) {
   EXPECT_FALSE(data->z_isTheAppleDoubleEntry());
 }
 
+// The archive state keeps the pairing: it must let go of a companion with
+// its data member, also along a chain of companions, so that no entry keeps
+// the state alive after the list is emptied.
+TEST(ZipEntryTest, ReleasesCompanionsWithTheirDataMember) {
+  auto d = std::make_shared<ZipArchiveData>();
+  auto data = makeEntry(d, "a");
+  auto companion = makeEntry(d, "._a");
+  auto companionsCompanion = makeEntry(d, "._._a");
+  data->z_setAppleDoubleEntry(companion);
+  companion->z_setAppleDoubleEntry(companionsCompanion);
+  const std::weak_ptr<ZipEntry> watched = companionsCompanion;
+  companion.reset();
+  companionsCompanion.reset();
+  EXPECT_FALSE(watched.expired());
+  data.reset();
+  EXPECT_TRUE(watched.expired());
+  EXPECT_TRUE(d->appleDoubleEntries.empty());
+
+  const auto relinked = makeEntry(d, "b");
+  relinked->z_setAppleDoubleEntry(makeEntry(d, "._b"));
+  relinked->z_setAppleDoubleEntry(nullptr);
+  EXPECT_EQ(relinked->z_appleDoubleEntry(), nullptr);
+  EXPECT_TRUE(d->appleDoubleEntries.empty());
+}
+
+// The record's length fields hold 16 bits; longer parts would be written wrongly.
+TEST(ZipEntryTest, RefusesPartsLongerThanTheRecordCanHold) {
+  auto d = std::make_shared<ZipArchiveData>();
+  const std::string longest(0xFFFF, 'n');
+  MemoryBlock header(ZipConfig::LongFileHeader::kSize);
+  EXPECT_NO_THROW(ZipEntry(d, header, longest, nullptr, longest));
+  EXPECT_THROW(ZipEntry(d, header, longest + "n", nullptr, ""), RuntimeError);
+  const auto entry = makeEntry(d, "a");
+  EXPECT_THROW(entry->SetComment(longest + "c"), RuntimeError);
+  entry->SetComment(longest);
+  EXPECT_EQ(entry->z_origEncodedComment(), longest);
+  EXPECT_EQ(entry->z_origEncodedName(), "a");
+}
+
 TEST(ZipEntryTest, NamesCompressionErrors) {
   auto d = std::make_shared<ZipArchiveData>();
   const auto entry = makeEntry(d, "a");
@@ -220,6 +259,11 @@ TEST_F(ZipEntryTimeTest, ReadsDosDateAndTimeAsLocalTime) {
       {0x48E1, 0x6000, 1467367200},  // 1 July 2016 12:00:00 CEST
       {0x4964, 0x6DBD, 1478263558},  // 4 November 2016 13:45:58 CET
       {0x0000, 0x0000, std::nullopt},
+      // Fields out of range carry over, as with mktime.
+      {0x03A1, 0x0000, 378687600},   // month 13 of 1981: 1 January 1982
+      {0x4860, 0x0000, 1456700400},  // 0 March 2016: 29 February
+      {0x48E1, 0xC000, 1467410400},  // 24:00 on 1 July 2016: 2 July 00:00 CEST
+      {0x48E1, 0x67FF, 1467371042},  // 12:63:62: 13:04:02
   };
   auto d = std::make_shared<ZipArchiveData>();
   for (const Case& c : cases) {
@@ -228,6 +272,35 @@ TEST_F(ZipEntryTimeTest, ReadsDosDateAndTimeAsLocalTime) {
       h.time = c.time;
     });
     EXPECT_EQ(entry->Time(), c.seconds) << c.date << " " << c.time;
+  }
+}
+
+// 02:30 on the night the clocks go forward does not exist: it counts as
+// 03:30 summer time. On the night they go back it comes twice: the first
+// counts. East and west of Greenwich alike.
+TEST_F(ZipEntryTimeTest, ReadsTimesAroundClockChangesOneWay) {
+  struct Case {
+    const char* zone;
+    std::uint16_t date;
+    std::uint16_t time;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 0x487B, 0x13C0, 1459042200},  // 27 March 2016 03:30 CEST
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 0x495E, 0x13C0, 1477787400},  // 30 October 2016 02:30 CEST
+      {"EST5EDT,M3.2.0,M11.1.0", 0x486D, 0x13C0, 1457854200},      // 13 March 2016 03:30 EDT
+      {"EST5EDT,M3.2.0,M11.1.0", 0x4966, 0x0BC0, 1478410200},      // 6 November 2016 01:30 EDT
+      {"EST5EDT,M3.2.0,M11.1.0", 0x48E1, 0x6000, 1467388800},      // 1 July 2016 12:00 EDT
+      {"EST5EDT,M3.2.0,M11.1.0", 0x482F, 0x4000, 1452862800},      // 15 January 2016 08:00 EST
+  };
+  auto d = std::make_shared<ZipArchiveData>();
+  for (const Case& c : cases) {
+    useZone(c.zone);
+    const auto entry = makeEntry(d, "a", [&](auto& h) {
+      h.date = c.date;
+      h.time = c.time;
+    });
+    EXPECT_EQ(entry->Time(), c.seconds) << c.zone << " " << c.date << " " << c.time;
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include "platform/FolderItem.h"
 #include "platform/FolderItemTestSupport.h"
+#include "platform/MacMetadata.h"
+#include "platform/MacMetadataStore.h"
 #include "streams/FileWriter.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtractTestSupport.h"
@@ -373,6 +375,27 @@ TEST_F(ZipExtractFileTest, ReplacesAFileButNoFolder) {
 
   EXPECT_TRUE(archive.entry(1).Extract(item("newfolder")));
   EXPECT_TRUE(std::filesystem::is_directory(path("newfolder")));
+}
+
+// The sidecar "._name" holds the Mac data of whatever file is called name:
+// a new file must not take the type of one left behind by an earlier file.
+TEST_F(ZipExtractFileTest, ANewFileHasNoTypeOrCreator) {
+  LoadedArchive archive = fx::loadMember(member("a", kText));
+  const std::string none(4, '\0');
+  makeFile("old", "old bytes");
+  ASSERT_TRUE(item("old").SetMacType("APPL"));
+  ASSERT_TRUE(archive.entry().Extract(item("old"), false, false, false, false));
+  EXPECT_EQ(item("old").MacType(), none);
+  EXPECT_FALSE(exists(path("._old")));
+
+  MacMetadata stale;
+  stale.type = "TEXT";
+  stale.creator = "R*ch";
+  ASSERT_TRUE(MacMetadataStore(path("new")).Store(stale));
+  ASSERT_TRUE(archive.entry().Extract(item("new"), false, false, false, false));
+  EXPECT_EQ(item("new").MacType(), none);
+  EXPECT_EQ(item("new").MacCreator(), none);
+  EXPECT_FALSE(exists(path("._new"))) << "nothing left to keep";
 }
 
 TEST_F(ZipExtractFileTest, ProtectedDestinationsCarryTheirMessages) {

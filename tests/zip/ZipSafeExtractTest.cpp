@@ -131,6 +131,7 @@ TEST_F(ZipSafeExtractTest, NoWritingThroughLinks) {
   fs::create_symlink(path("outside"), dest("pre"));
   fs::create_symlink(path("outside/secret"), dest("f"));
   fs::create_symlink(path("outside"), dest("g"));
+  fs::create_symlink(path("outside/missing"), dest("h"));
   extractAll({
       {link("l", "sub"), ""},
       {file("l/x"), kThroughLink},
@@ -138,11 +139,13 @@ TEST_F(ZipSafeExtractTest, NoWritingThroughLinks) {
       {file("pre/new/deeper"), kThroughLink},
       {file("f", "new file"), ""},
       {file("g/"), kFolderIsLink},
+      {file("h", "not at the dangling target"), ""},
   });
   EXPECT_EQ(fs::read_symlink(dest("l")).string(), "sub");
   EXPECT_FALSE(exists(dest("sub")));
   EXPECT_FALSE(fs::is_symlink(dest("f"))) << "a link in the last place is replaced";
   EXPECT_EQ(contents(dest("f")), "new file");
+  EXPECT_EQ(contents(dest("h")), "not at the dangling target");
   EXPECT_TRUE(fs::is_symlink(dest("g")));
 }
 

@@ -1,7 +1,10 @@
 #include "ListCommand.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "CommandSupport.h"
 #include "JsonWriter.h"
@@ -36,6 +39,72 @@ std::uint64_t unixModeOf(const ZipEntry& entry) {
   return static_cast<std::uint32_t>(entry.ExternalFileAttributes()) >> 16;
 }
 
+// The text listing, formatted by hand into one buffer: printf and an
+// ostream call per field cost more than reading the directory itself in
+// archives of hundreds of thousands of members.
+class TextLines {
+ public:
+  explicit TextLines(std::ostream& out) : mOut(out) { mBuffer.reserve(kFlushSize + 1024); }
+  ~TextLines() { flush(); }
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+
+  // The columns of "%10u %10u %3d %08x %-19s " and the printable name.
+  void add(const ZipEntry& entry) {
+    appendRight(entry.Size(), 10);
+    mBuffer += ' ';
+    appendRight(entry.CompressedSize(), 10);
+    mBuffer += ' ';
+    appendRight(static_cast<std::uint32_t>(entry.CompressionMethod()), 3);
+    mBuffer += ' ';
+    appendHex(entry.CRC32());
+    mBuffer += ' ';
+    appendTime(entry.Time());
+    mBuffer += ' ';
+    mBuffer += printable(entry.RawPath());
+    mBuffer += '\n';
+    if (mBuffer.size() >= kFlushSize) flush();
+  }
+
+ private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+  static constexpr std::size_t kTimeWidth = 19;
+
+  void flush() {
+    mOut.write(mBuffer.data(), static_cast<std::streamsize>(mBuffer.size()));
+    mBuffer.clear();
+  }
+
+  void appendRight(std::uint32_t value, std::size_t width) {
+    std::array<char, 10> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    const auto length = static_cast<std::size_t>(end - digits.data());
+    if (length < width) mBuffer.append(width - length, ' ');
+    mBuffer.append(digits.data(), length);
+  }
+
+  void appendHex(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4) mBuffer += kDigits[(value >> shift) & 0xF];
+  }
+
+  // As formatTime writes it, padded to 19 columns. Members often share a
+  // time, so the last conversion is kept.
+  void appendTime(const std::optional<std::int64_t>& seconds) {
+    if (seconds != mLastSeconds) {
+      mLastSeconds = seconds;
+      mLastTime = formatTime(seconds).value_or("-");
+      if (mLastTime.size() < kTimeWidth) mLastTime.resize(kTimeWidth, ' ');
+    }
+    mBuffer += mLastTime;
+  }
+
+  std::ostream& mOut;
+  std::string mBuffer;
+  std::optional<std::int64_t> mLastSeconds;
+  std::string mLastTime = std::string("-").append(kTimeWidth - 1, ' ');
+};
+
 }  // namespace
 
 int ListCommand::run(const Invocation& invocation, Console& console) {
@@ -50,13 +119,9 @@ int ListCommand::run(const Invocation& invocation, Console& console) {
 }
 
 void ListCommand::writeText(const ZipArchive& archive, std::ostream& out) {
+  TextLines lines(out);
   for (std::int32_t index = 1; index <= archive.EntryCount(); ++index) {
-    const std::shared_ptr<ZipEntry> entry = archive.Entry(index);
-    std::array<char, 64> columns{};
-    std::snprintf(columns.data(), columns.size(), "%10u %10u %3d %s %-19s ", entry->Size(),
-                  entry->CompressedSize(), entry->CompressionMethod(), crcText(entry->CRC32()).c_str(),
-                  formatTime(entry->Time()).value_or("-").c_str());
-    out << columns.data() << printable(entry->RawPath()) << '\n';
+    lines.add(*archive.Entry(index));
   }
 }
 

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <unordered_set>
@@ -165,7 +164,7 @@ bool ZipFolderItem::Delete() {
       const ZipFolderItem* node = pending.back();
       pending.pop_back();
       if (node->mEntry) doomed.insert(node->mEntry.get());
-      for (const auto& previous : node->mPrevInstances) doomed.insert(previous.get());
+      for (const auto& previous : node->PreviousVersions()) doomed.insert(previous.get());
       for (const auto& child : node->mChildrenArray) pending.push_back(child.get());
     }
     for (std::int32_t i = archive->EntryCount(); i >= 1; --i) {
@@ -184,19 +183,10 @@ bool ZipFolderItem::Delete() {
 // The root stays, emptied.
 void ZipFolderItem::remove(const ZipArchiveData& data) {
   if (!hasParent()) {
-    mChildrenDict.reset();
-    mChildrenArray.clear();
+    clearChildren();
     return;
   }
-  const std::shared_ptr<ZipFolderItem> parent = Parent();
-  if (!parent) return;
-  const std::shared_ptr<ZipFolderItem> self = shared_from_this();
-  if (parent->mChildrenDict) {
-    const auto found = parent->mChildrenDict->find(childKey(data, mName));
-    if (found != parent->mChildrenDict->end() && found->second == self) parent->mChildrenDict->erase(found);
-  }
-  auto& siblings = parent->mChildrenArray;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+  if (const std::shared_ptr<ZipFolderItem> parent = Parent()) parent->removeChild(*this, childKey(data, mName));
 }
 
 }  // namespace velmar
