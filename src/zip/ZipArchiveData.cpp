@@ -121,6 +121,19 @@ std::int32_t ZipArchiveData::lookup(const std::string& encodedName, std::int32_t
   return 0;
 }
 
+namespace {
+
+// True when the companions linked from companion lead back to dataEntry:
+// pairing them then would make entries own each other and never be freed.
+bool companionChainReaches(const std::shared_ptr<ZipEntry>& companion, const std::shared_ptr<ZipEntry>& dataEntry) {
+  for (std::shared_ptr<ZipEntry> link = companion; link; link = link->z_appleDoubleEntry()) {
+    if (link == dataEntry) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ZipArchiveData::mergeDittoEntries(std::unordered_map<std::string, std::shared_ptr<ZipEntry>>& names) {
   // Taken-out entries are only marked here and the list is compacted once at
   // the end: erasing one by one is quadratic in directories of many companions.
@@ -132,7 +145,8 @@ void ZipArchiveData::mergeDittoEntries(std::unordered_map<std::string, std::shar
       const std::optional<std::string> dataName = dataMemberName(entry->z_origEncodedName());
       if (!dataName) {
         takenOut[i] = true;
-      } else if (const auto found = names.find(*dataName); found != names.end()) {
+      } else if (const auto found = names.find(*dataName);
+                 found != names.end() && !companionChainReaches(entry, found->second)) {
         const std::shared_ptr<ZipEntry> dataEntry = found->second;
         names.erase(found);
         takenOut[i] = true;
