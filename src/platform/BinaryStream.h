@@ -27,7 +27,7 @@ class BinaryStream {
   // A readable and writeable stream over memory that grows as it is written.
   static std::unique_ptr<BinaryStream> OverMemory(std::string bytes = {});
 
-  static constexpr std::size_t kSequentialGrowth = 16;
+  static constexpr std::size_t kSequentialGrowth = 4;
 
   virtual ~BinaryStream();
   BinaryStream(const BinaryStream&) = delete;
