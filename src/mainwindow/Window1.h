@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mainwindow/PlatformVariant.h"
+#include "platform/FolderItem.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,7 +26,8 @@ class ZipArchive;
 // The installer's main window: the program catalogue on the left, the three
 // steps in the middle, the Downloads folder and the archive listing on the
 // right. The handlers live in files by concern (Window1Catalogue.cpp,
-// Window1Download.cpp, Window1Info.cpp); this file's .cpp builds the layout.
+// Window1Download.cpp, Window1Info.cpp, Window1ProgramFolder.cpp); this
+// file's .cpp builds the layout.
 class Window1 : public QMainWindow {
   Q_OBJECT
 
@@ -63,6 +65,11 @@ class Window1 : public QMainWindow {
 
   void DownloadWahl_Action();
   void DownloadWahl2_Action();
+
+  // "Zeige/Wähle": opens the folder-structure window on the folder around the
+  // program folder; a folder chosen there is shown but stored only by "sichern".
+  void PushButton3_Action();
+  void ShowProgramFolder(const FolderItem& folder);
 
   // Shows the info text in the text window; false, as a mouse-down handler that lets the press go on.
   bool InfoKomp1_MouseDown(int x, int y);
