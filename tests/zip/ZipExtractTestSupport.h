@@ -22,6 +22,15 @@ namespace velmar::testing {
 // straight from its central records; alter changes the archive bytes the
 // entries then read from (the records stay as they were).
 struct LoadedArchive {
+  LoadedArchive() = default;
+  LoadedArchive(LoadedArchive&&) = default;
+  LoadedArchive& operator=(LoadedArchive&&) = default;
+  // The shared state lists the entries and each entry holds the state, as an
+  // open archive's do; emptying the list ends that cycle, as Close does.
+  ~LoadedArchive() {
+    if (d) d->entries_1.clear();
+  }
+
   std::shared_ptr<ZipArchiveData> d;
   std::vector<std::shared_ptr<ZipEntry>> entries;
 
