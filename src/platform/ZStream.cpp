@@ -174,6 +174,25 @@ void ZStream::Close() {
   }
 }
 
+void ZStream::RestartWriting(IStreamWriter* writer) {
+  requireMode(true, "RestartWriting");
+  if (writer == nullptr) {
+    throw RuntimeError("ZStream: a writing stream needs a writer");
+  }
+  mWriter = writer;
+  if (!mInitialized) {
+    return;  // the failure to set up zlib stays recorded
+  }
+  mEnded = false;
+  mErrorValue = kOk;
+  mZ->next_out = bytesOf(mBuffer);
+  mZ->avail_out = kChunkSize;
+  const int result = deflateReset(mZ.get());
+  if (result != Z_OK) {
+    recordError(result);
+  }
+}
+
 void ZStream::requireMode(bool write, const char* operation) const {
   if (mWrite != write) {
     throw RuntimeError(std::string("ZStream: ") + operation +

@@ -59,6 +59,9 @@ class ZStream {
   void Write(std::string_view bytes);
   // Writing mode: finishes the stream and emits its trailer; a second call does nothing.
   void Close();
+  // Writing mode: starts a new stream into writer, as a new ZStream would, but
+  // keeps the compressor's memory (an archive adds thousands of members).
+  void RestartWriting(IStreamWriter* writer);
 
   // The code of the last Read, or the first error recorded.
   std::int32_t ErrorValue() const { return mErrorValue; }

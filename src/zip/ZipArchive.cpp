@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/ZStream.h"
 #include "streams/OrvoFolderItem.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"

@@ -22,6 +22,8 @@ class ZipExtraField;
 class ZipSeqOutputStream;
 class ZipFolderItem;
 class ZipProgressNotifier;
+class ZStream;
+class IStreamWriter;
 
 // An archive opened from a file or a stream. Reading never changes it; an
 // archive opened for writing writes its central directory back on Flush and
@@ -215,6 +217,9 @@ class ZipArchive {
   std::int32_t z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
                      std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader, const std::string& name,
                      std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra, bool compress);
+  // The deflate stream of the next member, writing into sink: one per
+  // archive, restarted for every member.
+  ZStream& memberCompressor(IStreamWriter& sink);
   // A 128-byte MacBinary III header; item (optional) supplies Finder flags,
   // lock and script code.
   MemoryBlock z_makeMBHdr(std::uint64_t dataLength, std::uint32_t rsrcLength, const std::string& name,
@@ -248,6 +253,7 @@ class ZipArchive {
   bool justCreated = false;
   bool mAddMacSpecifica = false;
   std::int64_t markDirStart = 0;
+  std::unique_ptr<ZStream> compressor;
   bool marked = false;
   std::int32_t markEntries = 0;
   std::int64_t startOfDirInArchive = 0;

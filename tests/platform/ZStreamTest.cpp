@@ -439,6 +439,30 @@ TEST(ZStreamWrite, ReportsAFailingWriter) {
   EXPECT_LE(writer.Bytes().size(), 1000u);
 }
 
+TEST(ZStreamWrite, RestartedStreamWritesWhatANewOneWould) {
+  const std::string first = compressibleText(200000);
+  const std::string second = compressibleText(50000) + randomBytes(3000);
+  StringWriter failing(1000);
+  ZStream stream(true, &failing, nullptr);
+  stream.Write(first);
+  stream.Close();
+  ASSERT_EQ(stream.ErrorValue(), ZStream::kIncomplete);
+
+  // After a failed member and after a whole one, nothing of the earlier data
+  // or its error carries over.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    StringWriter writer;
+    stream.RestartWriting(&writer);
+    stream.Write(std::string_view(second).substr(0, 1000));
+    stream.Write(std::string_view(second).substr(1000));
+    stream.Close();
+    EXPECT_EQ(stream.ErrorValue(), ZStream::kOk);
+    EXPECT_EQ(writer.Bytes(), gzipWithZStream(second, 1000).bytes);
+  }
+  EXPECT_THROW(stream.RestartWriting(nullptr), RuntimeError);
+}
+
 TEST(ZStreamWrite, ReportsAnInvalidLevel) {
   StringWriter writer;
   ZStream stream(true, &writer, nullptr, 42);

@@ -113,19 +113,6 @@ MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std:
   return descriptor;
 }
 
-// Reads the CRC-32 from the gzip trailer that ends at end and moves end back
-// over the trailer, so that whatever follows overwrites it (and a trailer at
-// the end of the stream is cut off).
-std::uint32_t takeBackTrailer(BinaryStream& stream, std::uint64_t& end) {
-  const std::uint64_t trailerEnd = end;
-  end -= ZipBinaryStreamWriter::kTrailerSize;
-  stream.SetPosition(end);
-  const std::uint32_t crc = stream.ReadUInt32();
-  stream.SetPosition(end);
-  if (stream.Length() == trailerEnd) stream.SetLength(end);
-  return crc;
-}
-
 // Feeds a member's bytes into the sink, reporting progress to the monitor
 // after every read; stops at an abort or a source that runs dry.
 class MemberFeeder {
@@ -280,12 +267,11 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
     stream.Write(local);
     const std::uint64_t dataStart = headerOffset + local.size();
 
-    // Deflated data arrives as a gzip stream: its 10-byte header is dropped,
-    // and a forward-only output cannot move back over its trailer later.
-    ZipBinaryStreamWriter sink(stream, member.deflate ? kGzipHeaderSize : 0, member.deflate && writeSequentially);
+    // Deflated data arrives as a gzip stream: its 10-byte header is dropped
+    // and its trailer held back, which gives the CRC-32 without reading back.
+    ZipBinaryStreamWriter sink(stream, member.deflate ? kGzipHeaderSize : 0, member.deflate);
     sink.EnableCRCCalculation(!member.deflate);
-    std::unique_ptr<ZStream> compressor;
-    if (member.deflate) compressor = std::make_unique<ZStream>(true, &sink, nullptr, ZStream::kDefaultLevel);
+    ZStream* compressor = member.deflate ? &memberCompressor(sink) : nullptr;
     const auto sinkWrite = [&](std::string_view bytes) {
       if (compressor) {
         compressor->Write(bytes);
@@ -321,14 +307,7 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
     }
 
     std::uint64_t end = z_zipStreamPos();
-    std::uint32_t crc = 0;
-    if (!member.deflate) {
-      crc = sink.CRC();
-    } else if (writeSequentially) {
-      crc = sink.TrailerCRC();
-    } else {
-      crc = takeBackTrailer(stream, end);
-    }
+    const std::uint32_t crc = member.deflate ? sink.TrailerCRC() : sink.CRC();
     const std::uint64_t compressedSize = end - dataStart;
     if (!member.deflate && compressedSize != member.total) {
       errmsg = "Internal error (Store)";
@@ -371,6 +350,15 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
     errmsg = kStoreException;
     return -2;
   }
+}
+
+ZStream& ZipArchive::memberCompressor(IStreamWriter& sink) {
+  if (compressor) {
+    compressor->RestartWriting(&sink);
+  } else {
+    compressor = std::make_unique<ZStream>(true, &sink, nullptr, ZStream::kDefaultLevel);
+  }
+  return *compressor;
 }
 
 std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry, const std::string& name,
