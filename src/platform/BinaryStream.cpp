@@ -118,7 +118,10 @@ bool BinaryStream::fillWindow(std::uint64_t position) {
   const std::size_t capacity = nextWindowCapacity(position);
   mWindowStart = position;
   mWindowFill = 0;
-  const std::int64_t got = readAt(position, mWindow.get(), capacity);
+  // Reads never go past the length, so asking for more only costs a read that finds nothing.
+  const std::uint64_t readable = position < mLength ? mLength - position : 0;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, readable));
+  const std::int64_t got = readAt(position, mWindow.get(), wanted);
   if (got < 0) {
     recordError();
     return false;

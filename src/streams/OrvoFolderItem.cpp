@@ -84,6 +84,16 @@ std::uint16_t OrvoFolderItem::UnixStatMode() const {
   return static_cast<std::uint16_t>(mMode);
 }
 
+std::uint64_t OrvoFolderItem::UnixSize() const {
+  refreshIfStale();
+  return mSize;
+}
+
+std::int64_t OrvoFolderItem::UnixModificationTime() const {
+  refreshIfStale();
+  return mModified;
+}
+
 std::uint16_t OrvoFolderItem::UnixPermissions() const {
   return UnixStatMode() & kPermissionMask;
 }
@@ -130,6 +140,8 @@ void OrvoFolderItem::update() const {
   }
   mPath = AbsolutePath();
   mMode = info.st_mode;
+  mSize = static_cast<std::uint64_t>(info.st_size);
+  mModified = info.st_mtim.tv_sec;
   mIsSymlink = (info.st_mode & kFileTypeMask) == kSymlinkType;
   if (!mIsSymlink) {
     mIsAlias = IsAlias();

@@ -33,6 +33,10 @@ class OrvoFolderItem : public FolderItem {
   // ancestor's path with the missing names appended; empty when none exists.
   const std::string& UnixPath() const;
   std::uint16_t UnixStatMode() const;
+  // Size and modification time (seconds) of the item itself: a link's own,
+  // not its target's. Cached with the mode, so they cost no call of their own.
+  std::uint64_t UnixSize() const;
+  std::int64_t UnixModificationTime() const;
   // Permission, set-id and sticky bits.
   std::uint16_t UnixPermissions() const;
   // Bits above 0o7777 are dropped. A link's own mode is changed where the
@@ -63,6 +67,8 @@ class OrvoFolderItem : public FolderItem {
 
   mutable std::string mPath;
   mutable std::uint32_t mMode = 0;
+  mutable std::uint64_t mSize = 0;
+  mutable std::int64_t mModified = 0;
   mutable bool mIsSymlink = false;
   mutable bool mIsAlias = false;
   mutable bool mNeedsUpdate = true;

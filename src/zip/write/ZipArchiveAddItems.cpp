@@ -90,6 +90,7 @@ struct ZipArchive::ItemContent {
   std::uint16_t mode = 0;    // from lstat: file type and permission bits
   std::uint64_t length = 0;  // data fork, or link target
   std::uint32_t rsrcLength = 0;
+  std::optional<std::int64_t> modified;  // a link's is its target's
   bool plain = true;  // not wrapped as MacBinary
 
   bool isFolder() const { return fileType(mode) == kFolderType; }
@@ -179,9 +180,6 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
     return kOpenFailedCode;
   }
   content.mode = source.UnixStatMode();
-  if (content.isFolder()) {
-    return 0;
-  }
   if (content.isLink()) {
     const std::optional<std::uint64_t> length = linkTargetLength(item);
     if (!length) {
@@ -189,13 +187,18 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
       return kOpenFailedCode;
     }
     content.length = *length;
+    content.modified = item.ModificationDate();
+    return 0;
+  }
+  content.modified = source.UnixModificationTime();
+  if (content.isFolder()) {
     return 0;
   }
   if (fileType(content.mode) != kRegularFileType) {
     errmsg = "Only files, folders and symbolic links can be stored";
     return kOpenFailedCode;
   }
-  content.length = source.Length();
+  content.length = source.UnixSize();
   if (macMode >= 1) {
     const std::optional<std::uint32_t> rsrcLength = resourceForkLength(item);
     if (!rsrcLength) {
@@ -232,7 +235,7 @@ std::int64_t ZipArchive::storeItem(const FolderItem& item, const std::string& na
     extra = MakeZipExtraField(item, "");
   }
   return z_zip(dataIn.get(), static_cast<std::uint32_t>(content.length), rsrcIn.get(), content.rsrcLength,
-               macHeader, name, item.ModificationDate(), std::move(extra), compress);
+               macHeader, name, content.modified, std::move(extra), compress);
 }
 
 std::int64_t ZipArchive::z_addFolderContents(const FolderItem& folder, const std::string& path,
