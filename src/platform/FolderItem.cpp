@@ -257,6 +257,13 @@ bool FolderItem::SetMacCreator(const std::string& creator) {
   return updateMacMetadata([&creator](MacMetadata& metadata) { metadata.creator = creator; });
 }
 
+bool FolderItem::SetMacTypeAndCreator(const std::string& type, const std::string& creator) {
+  return updateMacMetadata([&type, &creator](MacMetadata& metadata) {
+    metadata.type = type;
+    metadata.creator = creator;
+  });
+}
+
 bool FolderItem::Rename(const std::string& newName) {
   FolderItem renamed = Parent().TrueChild(newName);
   if (renamed.IsNull()) return fail(EINVAL);

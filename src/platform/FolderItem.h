@@ -103,6 +103,8 @@ class FolderItem {
   std::string MacCreator() const;
   bool SetMacType(const std::string& type);
   bool SetMacCreator(const std::string& creator);
+  // Both in one update of the Mac data, which an extraction does per file.
+  bool SetMacTypeAndCreator(const std::string& type, const std::string& creator);
 
   // Rename within the same folder, never over an existing item; the sidecar
   // follows and this item then names the renamed one.

@@ -1,7 +1,9 @@
 #include "streams/OrvoFolderItem.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +28,23 @@ LchmodFunction& lchmodFunction() {
   static LchmodFunction function =
       reinterpret_cast<LchmodFunction>(dlsym(RTLD_DEFAULT, "lchmod"));
   return function;
+}
+
+// fchmodat2 (Linux 6.6) changes a mode without following a link in one call,
+// where glibc's lchmod takes four; its number is the same on every
+// architecture. Older kernels answer ENOSYS once and lchmod takes over.
+constexpr long kFchmodat2 = 452;
+bool fchmodat2Missing = false;
+
+// 0, or -1 with errno; ENOSYS when the kernel lacks the call.
+int fchmodat2NoFollow(const char* path, mode_t mode) {
+  if (fchmodat2Missing) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const auto result = static_cast<int>(syscall(kFchmodat2, AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW));
+  if (result != 0 && errno == ENOSYS) fchmodat2Missing = true;
+  return result;
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
@@ -100,20 +119,24 @@ std::uint16_t OrvoFolderItem::UnixPermissions() const {
 
 void OrvoFolderItem::SetUnixPermissions(std::uint16_t mode) {
   mode &= kPermissionMask;
-  int result = 0;
-  if (LchmodFunction& function = lchmodFunction(); function != nullptr) {
-    // lchmod never follows a link, so it needs nothing from the cache, and
-    // the path of an item is its native path.
-    result = function(AbsolutePath().c_str(), mode);
-    if (result != 0 && errno == EOPNOTSUPP) {
-      function = nullptr;
-      result = chmodUnlessLink(mode);
-    }
-  } else {
-    result = chmodUnlessLink(mode);
+  int result = fchmodat2NoFollow(AbsolutePath().c_str(), mode);
+  // EOPNOTSUPP: a link, or a file system that wants the older ways.
+  if (result != 0 && (errno == ENOSYS || errno == EOPNOTSUPP)) {
+    result = lchmodOrChmodUnlessLink(mode);
   }
   setLastErrorCode(result == 0 ? 0 : errno);
   mNeedsUpdate = true;
+}
+
+int OrvoFolderItem::lchmodOrChmodUnlessLink(std::uint16_t mode) const {
+  if (LchmodFunction& function = lchmodFunction(); function != nullptr) {
+    // lchmod never follows a link, so it needs nothing from the cache, and
+    // the path of an item is its native path.
+    const int result = function(AbsolutePath().c_str(), mode);
+    if (result == 0 || errno != EOPNOTSUPP) return result;
+    function = nullptr;
+  }
+  return chmodUnlessLink(mode);
 }
 
 int OrvoFolderItem::chmodUnlessLink(std::uint16_t mode) const {

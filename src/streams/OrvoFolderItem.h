@@ -62,6 +62,8 @@ class OrvoFolderItem : public FolderItem {
 
  private:
   void refreshIfStale() const;
+  // lchmod where the system has a working one, else chmodUnlessLink.
+  int lchmodOrChmodUnlessLink(std::uint16_t mode) const;
   // chmod, except that a link is left alone; the result of the call.
   int chmodUnlessLink(std::uint16_t mode) const;
 

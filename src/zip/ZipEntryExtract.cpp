@@ -319,8 +319,7 @@ bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool with
     if (!created) return refuse("Creating destination file failed");
   }
   const std::string noCode(4, '\0');
-  file.SetMacType(noCode);
-  file.SetMacCreator(noCode);
+  file.SetMacTypeAndCreator(noCode, noCode);
   dataOut = std::make_unique<FileWriter>(file, std::move(created));
   if (withMacData) rsrcOut = std::make_unique<RsrcForkWriter>(file);
   return true;
@@ -354,8 +353,7 @@ void ZipEntry::applyAttributes(FolderItem& destination, const std::optional<Memo
     if (macHeader) {
       ApplyMacBinaryInformation(destination, macHeader);
     } else if (centralExtra()->GetTypeCreatorName(type, creator, macName)) {
-      destination.SetMacType(type);
-      destination.SetMacCreator(creator);
+      destination.SetMacTypeAndCreator(type, creator);
       if (!macName.empty()) z_adjustMacFilename(macName, 0, destination);
     }
   }

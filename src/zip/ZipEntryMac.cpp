@@ -168,8 +168,8 @@ void ZipEntry::ApplyMacBinaryInformation(FolderItem& file,
 
   bool isFolder = file.IsFolder();
   if (!isFolder && !codesAreZero(b)) {
-    file.SetMacType(b.StringValue(kMacTypeOffset, kMacCodeLength));
-    file.SetMacCreator(b.StringValue(kMacCreatorOffset, kMacCodeLength));
+    file.SetMacTypeAndCreator(b.StringValue(kMacTypeOffset, kMacCodeLength),
+                              b.StringValue(kMacCreatorOffset, kMacCodeLength));
   }
   file.SetFinderFlags(static_cast<std::uint16_t>(
       ((b.UInt8Value(kMacFinderFlagsHighOffset) & kFinderFlagsHighMask) << 8) +

@@ -330,7 +330,13 @@ TEST_F(FolderItemTest, MacTypeAndCreator) {
   EXPECT_EQ(file.MacCreator(), "VLMR");
   EXPECT_EQ(file.ExtendedFinderFlags(), 0x0180);
 
+  ASSERT_TRUE(file.SetMacTypeAndCreator("TEXT", "ttxt"));
+  EXPECT_EQ(file.MacType(), "TEXT");
+  EXPECT_EQ(file.MacCreator(), "ttxt");
+  EXPECT_EQ(file.ExtendedFinderFlags(), 0x0180) << "the rest of the Mac data stays";
+
   EXPECT_FALSE(item("missing").SetMacType("TEXT"));
+  EXPECT_FALSE(item("missing").SetMacTypeAndCreator("TEXT", "ttxt"));
   EXPECT_FALSE(exists(path("._missing")));
 }
 
