@@ -120,8 +120,9 @@ std::uint16_t OrvoFolderItem::UnixPermissions() const {
 void OrvoFolderItem::SetUnixPermissions(std::uint16_t mode) {
   mode &= kPermissionMask;
   int result = fchmodat2NoFollow(AbsolutePath().c_str(), mode);
-  // EOPNOTSUPP: a link, or a file system that wants the older ways.
-  if (result != 0 && (errno == ENOSYS || errno == EOPNOTSUPP)) {
+  // The older ways give the answer after any failure: a link (EOPNOTSUPP),
+  // an older kernel (ENOSYS), a sandbox that blocks the newer call (EPERM).
+  if (result != 0) {
     result = lchmodOrChmodUnlessLink(mode);
   }
   setLastErrorCode(result == 0 ? 0 : errno);
