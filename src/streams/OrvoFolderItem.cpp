@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -34,7 +35,7 @@ LchmodFunction& lchmodFunction() {
 // where glibc's lchmod takes four; its number is the same on every
 // architecture. Older kernels answer ENOSYS once and lchmod takes over.
 constexpr long kFchmodat2 = 452;
-bool fchmodat2Missing = false;
+std::atomic<bool> fchmodat2Missing{false};
 
 // 0, or -1 with errno; ENOSYS when the kernel lacks the call.
 int fchmodat2NoFollow(const char* path, mode_t mode) {
