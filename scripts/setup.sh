@@ -69,3 +69,23 @@ run_fuzzer() {
   fi
   grep -E '^Done [0-9]+ runs' "$log" || true
 }
+
+VELMAR_SANITIZE_BUILD_DIR="${VELMAR_SANITIZE_BUILD_DIR:-$VELMAR_ROOT/build-sanitize}"
+
+# Runs the suites of the ZIP package, the streams and velmar-zip once more,
+# built with AddressSanitizer and UBSan: a leak, a use after free or undefined
+# behaviour fails a test that passes in the normal build. The installer's
+# suite is left out (Qt's own allocations would need suppressions).
+run_sanitized_tests() {
+  local log="$VELMAR_SANITIZE_BUILD_DIR/sanitized-tests.log"
+  cmake -S "$VELMAR_ROOT" -B "$VELMAR_SANITIZE_BUILD_DIR" -G Ninja \
+    -DVELMAR_SANITIZE=ON -DVELMAR_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug > /dev/null
+  cmake --build "$VELMAR_SANITIZE_BUILD_DIR" --parallel "$(nproc)"
+  echo "Running the tests under AddressSanitizer and UBSan (log: $log)"
+  if ! ctest --test-dir "$VELMAR_SANITIZE_BUILD_DIR" --output-on-failure --parallel "$(nproc)" > "$log" 2>&1; then
+    grep -E -A40 'ERROR: (Address|Leak)Sanitizer|runtime error|\*\*\*Failed' "$log" | head -n 120
+    echo "Tests failed under the sanitizers; see $log" >&2
+    return 1
+  fi
+  grep -E 'tests passed' "$log"
+}

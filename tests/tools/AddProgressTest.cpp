@@ -20,14 +20,16 @@ TEST_F(AddProgressTest, CountsMembersAndReportsAFailedItemUnderTheArgumentSoTheW
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\n";  // reported in several steps
   writeFile("src/sub/b.txt", big);
-  ZipArchive archive;
-  ASSERT_TRUE(archive.Open(BinaryStream::OverMemory(""), true, ZipArchive::EncodedAsUnicode(), false, true));
-
+  // The archive holds the monitor, which writes to the console and reads
+  // the clock until the archive goes: both must outlive it.
   std::ostringstream out;
   std::ostringstream err;
   Console console{out, err, true};
   // Every reading of the clock is a second later, so each count is drawn.
   ProgressLine::Clock::time_point now{};
+  ZipArchive archive;
+  ASSERT_TRUE(archive.Open(BinaryStream::OverMemory(""), true, ZipArchive::EncodedAsUnicode(), false, true));
+
   auto progress = std::make_shared<AddProgress>(console, 2, [&now] { return now += std::chrono::seconds(1); });
   archive.SetProgressMonitor(progress);
   const FolderItem src = FolderItem::FromAbsolutePath(path("src"));

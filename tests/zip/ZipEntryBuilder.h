@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/MemoryBlock.h"
@@ -35,9 +36,27 @@ inline std::shared_ptr<ZipEntry> makeEntry(const std::shared_ptr<ZipArchiveData>
   return std::make_shared<ZipEntry>(d, centralHeader(edit), name, std::move(extra), comment);
 }
 
+// The entries hold the state and its lists hold the entries; the lists are
+// emptied when this goes, as an archive's Close does, so nothing is leaked.
+class ListedEntries {
+ public:
+  explicit ListedEntries(std::shared_ptr<ZipArchiveData> d) : mD(std::move(d)) {}
+  ListedEntries(const ListedEntries&) = delete;
+  ListedEntries& operator=(const ListedEntries&) = delete;
+  ~ListedEntries() {
+    mD->entries_1.clear();
+    mD->mergedEntries.clear();
+  }
+
+ private:
+  std::shared_ptr<ZipArchiveData> mD;
+};
+
 // Appends one entry per name to d's list, in order.
-inline void addEntries(const std::shared_ptr<ZipArchiveData>& d, const std::vector<std::string>& names) {
+[[nodiscard]] inline ListedEntries addEntries(const std::shared_ptr<ZipArchiveData>& d,
+                                              const std::vector<std::string>& names) {
   for (const std::string& name : names) d->entries_1.push_back(makeEntry(d, name));
+  return ListedEntries(d);
 }
 
 }  // namespace velmar::testing

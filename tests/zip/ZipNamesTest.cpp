@@ -131,8 +131,8 @@ TEST(ZipNamesTest, FindsTheLastOccurrence) {
 
 TEST(ZipNamesTest, LooksUpNamesWithoutRegardToCase) {
   auto d = std::make_shared<ZipArchiveData>();
-  addEntries(d,
-             {"docs/", "docs/readme.txt", "Docs/Other", "DOCS/README.TXT", "\xC3\x84rger.txt", "\x8E.txt"});
+  const auto listed = addEntries(d,
+                                 {"docs/", "docs/readme.txt", "Docs/Other", "DOCS/README.TXT", "\xC3\x84rger.txt", "\x8E.txt"});
   int yields = 0;
   SetYieldHook([&yields] { ++yields; });
   EXPECT_EQ(d->lookup("DOCS/README.TXT", 1), 2);
@@ -234,7 +234,7 @@ std::shared_ptr<ZipEntry> entryNamed(const ZipArchiveData& d, const std::string&
 
 TEST(ZipDittoMergeTest, PairsCompanionsAndTakesOutTheMacOSXFolders) {
   auto d = std::make_shared<ZipArchiveData>();
-  addEntries(d, {"a.txt", "__MACOSX/", "__MACOSX/._a.txt"});
+  const auto listed = addEntries(d, {"a.txt", "__MACOSX/", "__MACOSX/._a.txt"});
   const auto companion = d->entries_1[3];
   auto names = nameTable(*d);
   d->mergeDittoEntries(names);
@@ -250,7 +250,8 @@ TEST(ZipDittoMergeTest, PairsCompanionsAndTakesOutTheMacOSXFolders) {
 TEST(ZipDittoMergeTest, LeavesCompanionsWithoutDataMembers) {
   auto d = std::make_shared<ZipArchiveData>();
   // Names match byte for byte: neither letter case nor a lower-case folder counts.
-  addEntries(d, {"__MACOSX/", "__MACOSX/._b.txt", "a.txt", "__MACOSX/._A.TXT", "__macosx/._a.txt", "._"});
+  const auto listed =
+      addEntries(d, {"__MACOSX/", "__MACOSX/._b.txt", "a.txt", "__MACOSX/._A.TXT", "__macosx/._a.txt", "._"});
   auto names = nameTable(*d);
   d->mergeDittoEntries(names);
   EXPECT_EQ(
@@ -263,8 +264,8 @@ TEST(ZipDittoMergeTest, LeavesCompanionsWithoutDataMembers) {
 
 TEST(ZipDittoMergeTest, PairsAcrossFoldersAndKeepsDirectoryOrder) {
   auto d = std::make_shared<ZipArchiveData>();
-  addEntries(d, {"__MACOSX/", "__MACOSX/dir/", "__MACOSX/dir/._c", "dir/", "dir/c", "dir/._d", "dir/d",
-                 "e/._f/", "e/f"});
+  const auto listed = addEntries(d, {"__MACOSX/", "__MACOSX/dir/", "__MACOSX/dir/._c", "dir/", "dir/c", "dir/._d",
+                                     "dir/d", "e/._f/", "e/f"});
   auto names = nameTable(*d);
   int yields = 0;
   SetYieldHook([&yields] { ++yields; });
