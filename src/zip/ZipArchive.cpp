@@ -52,6 +52,7 @@ bool ZipArchive::Close() {
   const bool written = !d->dirty || z_writeDirectory();
   releaseStream();
   emptyEntryLists(*d);
+  compressor.reset();
   entriesRead = false;
   justCreated = false;
   marked = false;
