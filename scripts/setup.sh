@@ -58,8 +58,10 @@ run_fuzzer() {
   mkdir -p "$VELMAR_FUZZ_BUILD_DIR/artifacts"
   log="$VELMAR_FUZZ_BUILD_DIR/fuzz.log"
   echo "Fuzzing the archive reader for ${seconds} s (log: $log)"
+  # A single allocation over 256 MB fails; the whole process may grow further,
+  # as AddressSanitizer keeps up to 256 MB of freed memory in quarantine.
   "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_archive_fuzzer" -max_total_time="$seconds" \
-    -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10 \
+    -rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=10 \
     -artifact_prefix="$VELMAR_FUZZ_BUILD_DIR/artifacts/" "$corpus" > "$log" 2>&1 || status=$?
   rm -rf "$corpus"
   if [ "$status" -ne 0 ]; then
