@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "support/MacFixtures.h"
 #include "support/ZipArchiveTestSupport.h"
 #include "support/ZipFixture.h"
+#include "support/ZipPeerChecks.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
@@ -57,22 +56,6 @@ std::string withCompanion(bool companionFirst) {
 
 class ZipArchiveWriteTest : public test::ScratchFolderTest {
  protected:
-  // The member names as Info-ZIP's unzip lists them, sorted.
-  static std::vector<std::string> peerNames(const std::string& file) {
-    const fx::ToolResult listing = fx::runTool("unzip -Z1 '" + file + "'");
-    EXPECT_EQ(listing.status, 0) << listing.output;
-    std::vector<std::string> names;
-    std::istringstream lines(listing.output);
-    for (std::string line; std::getline(lines, line);) names.push_back(line);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  static void expectPeerTestPasses(const std::string& file) {
-    const fx::ToolResult test = fx::runTool("unzip -tq '" + file + "'");
-    EXPECT_EQ(test.status, 0) << test.output;
-  }
-
   static void append(const std::string& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::app) << bytes;
   }
@@ -85,8 +68,8 @@ TEST_F(ZipArchiveWriteTest, RewritesTheDirectoryInPlaceAndCutsWhatFollows) {
   ASSERT_TRUE(archive.Open(FolderItem(file), true));
   ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   EXPECT_EQ(contents(file), bytes);
-  expectPeerTestPasses(file);
-  EXPECT_EQ(peerNames(file), (std::vector<std::string>{"docs/", "docs/readme.txt", "stored.bin"}));
+  fx::expectPeersAccept(file);
+  EXPECT_EQ(fx::peerNames(file), (std::vector<std::string>{"docs/", "docs/readme.txt", "stored.bin"}));
 }
 
 TEST_F(ZipArchiveWriteTest, RewritesAnArchiveMadeByZipToTheSameBytes) {
@@ -103,7 +86,7 @@ TEST_F(ZipArchiveWriteTest, RewritesAnArchiveMadeByZipToTheSameBytes) {
   ASSERT_TRUE(archive.Open(FolderItem(file), true));
   ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   EXPECT_EQ(contents(file), original);
-  expectPeerTestPasses(file);
+  fx::expectPeersAccept(file);
 }
 
 TEST_F(ZipArchiveWriteTest, KeepsTheMembersMergedIntoTheirDataMember) {
@@ -111,7 +94,7 @@ TEST_F(ZipArchiveWriteTest, KeepsTheMembersMergedIntoTheirDataMember) {
     SCOPED_TRACE(companionFirst ? "companion first" : "data member first");
     const std::string bytes = withCompanion(companionFirst);
     const std::string file = makeFile("mac.zip", bytes);
-    const std::vector<std::string> before = peerNames(file);
+    const std::vector<std::string> before = fx::peerNames(file);
     ASSERT_EQ(before.size(), 3u);
 
     ZipArchive archive;
@@ -120,8 +103,8 @@ TEST_F(ZipArchiveWriteTest, KeepsTheMembersMergedIntoTheirDataMember) {
     ASSERT_TRUE(archive.UsesAppleDittoFormat());
     ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
 
-    EXPECT_EQ(peerNames(file), before);
-    expectPeerTestPasses(file);
+    EXPECT_EQ(fx::peerNames(file), before);
+    fx::expectPeersAccept(file);
     // The merged records follow the list, which keeps macOS's order as it was.
     if (!companionFirst) {
       EXPECT_EQ(contents(file), bytes);
