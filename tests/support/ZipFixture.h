@@ -31,6 +31,15 @@ struct FixtureMember {
   std::function<void(ZipConfig::ShortFileHeader&, ZipConfig::LongFileHeader&)> tweak;
 };
 
+// A member with every field but these at its default, for tests to tweak.
+inline FixtureMember member(const std::string& name, const std::string& data, std::uint16_t method = 8) {
+  FixtureMember m;
+  m.name = name;
+  m.data = data;
+  m.method = method;
+  return m;
+}
+
 // Builds archives byte by byte, so tests can make exactly the malformed
 // forms they need without a peer tool.
 class ZipFixture {

@@ -16,6 +16,7 @@ namespace {
 
 using velmar::testing::AppleDoubleFields;
 using velmar::testing::FixtureMember;
+using velmar::testing::member;
 using velmar::testing::ZipFixture;
 
 constexpr std::uint32_t kFileMode = 0100644u << 16;
@@ -26,14 +27,6 @@ std::uint16_t dosTime(int hour, int minute, int second) {
 
 std::uint16_t dosDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1980) << 9 | month << 5 | day);
-}
-
-FixtureMember member(const std::string& name, const std::string& data, std::uint16_t method = 8) {
-  FixtureMember m;
-  m.name = name;
-  m.data = data;
-  m.method = method;
-  return m;
 }
 
 class CliBehaviourTest : public SandboxTest {

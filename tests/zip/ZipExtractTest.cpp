@@ -22,15 +22,8 @@ namespace {
 namespace fx = velmar::testing;
 using fx::FixtureMember;
 using fx::LoadedArchive;
+using fx::member;
 using fx::RecordingOutput;
-
-FixtureMember member(const std::string& name, const std::string& data, std::uint16_t method = 8) {
-  FixtureMember m;
-  m.name = name;
-  m.data = data;
-  m.method = method;
-  return m;
-}
 
 FixtureMember tweaked(FixtureMember m,
                       std::function<void(ZipConfig::ShortFileHeader&, ZipConfig::LongFileHeader&)> tweak) {
