@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/NoiseBytes.h"
 #include "tools/CliTestSupport.h"
 
 namespace velmar::cli::test {
@@ -108,13 +109,7 @@ class PeerInteropTest : public SandboxTest, public ::testing::WithParamInterface
     std::string numbers;
     for (int i = 1; i <= 20000; ++i) numbers += std::to_string(i) + "\n";
     writeFile("src/dir/sub/numbers.txt", numbers);
-    std::string noise(70000, '\0');
-    std::uint32_t state = 12345;
-    for (char& c : noise) {
-      state = state * 1103515245 + 12345;
-      c = static_cast<char>(state >> 24);
-    }
-    writeFile("src/noise.bin", noise);
+    writeFile("src/noise.bin", velmar::testing::noiseBytes(70000));
     writeFile("src/caf\xC3\xA9.txt", "caf\xC3\xA9\n");
     ::chmod(writeFile("src/run.sh", "#!/bin/sh\necho run\n").c_str(), 0755);
     makeFolder("src/emptydir");

@@ -10,6 +10,7 @@
 
 #include "platform/MacMetadata.h"
 #include "platform/MacMetadataStore.h"
+#include "support/NoiseBytes.h"
 #include "support/ZipFixture.h"
 #include "support/ZipPeerMembers.h"
 #include "tools/CliTestSupport.h"
@@ -27,15 +28,6 @@ std::string numbers() {
   return text;
 }
 
-std::string noise(std::size_t length) {
-  std::string bytes(length, '\0');
-  std::uint32_t state = 12345;
-  for (char& c : bytes) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
 
 // Name -> bytes, as Python's zipfile reads the archive (after testzip()).
 std::map<std::string, std::string> peerContents(const std::string& zip) {
@@ -152,7 +144,7 @@ TEST_F(WriteCommandsTest, AddReportsEachItemThatFailsAndKeepsEverythingElse) {
 // A file with a resource fork of 300 bytes and data of 1000, and a plain
 // file of 130 bytes, under each MacBinary mode.
 TEST_F(WriteCommandsTest, MacModeDecidesWhichFilesAreStoredAsMacBinary) {
-  const std::string data = noise(1000);
+  const std::string data = velmar::testing::noiseBytes(1000);
   writeFile("forked.txt", data);
   MacMetadata metadata;
   metadata.type = "TEXT";
@@ -189,7 +181,7 @@ TEST_F(WriteCommandsTest, MacModeDecidesWhichFilesAreStoredAsMacBinary) {
 
 TEST_F(WriteCommandsTest, RemoveLeavesTheBytesUntilCompactShrinksTheFile) {
   writeFile("a.txt", "first a\n");
-  writeFile("big.bin", noise(50000));
+  writeFile("big.bin", velmar::testing::noiseBytes(50000));
   writeFile("c.txt", numbers());
   const std::string zip = path("r.zip");
   ASSERT_EQ(runVelmarZip({"add", zip, "a.txt", "big.bin", "c.txt"}, mRoot).exitCode, 0);

@@ -15,6 +15,7 @@
 #include "streams/FileReader.h"
 #include "streams/StringReader.h"
 #include "streams/StringWriter.h"
+#include "support/NoiseBytes.h"
 #include "support/ZipArchiveTestSupport.h"
 #include "support/ZipPeerMembers.h"
 #include "zip/DosTime.h"
@@ -49,16 +50,6 @@ std::string compressible(std::size_t size) {
   return text;
 }
 
-// Bytes that deflate cannot shrink much, so copying takes several chunks.
-std::string noisy(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 12345;
-  for (char& byte : bytes) {
-    state = state * 1103515245 + 12345;
-    byte = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
 std::string readFile(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -108,8 +99,8 @@ class ZipAddStreamsTest : public test::ScratchFolderTest {
 
 TEST_F(ZipAddStreamsTest, MembersOfEveryKindReadBackThroughTheReaderAndThePeers) {
   const std::string deflated = compressible(5000);
-  const std::string stored = noisy(700);
-  const std::string dataFork = noisy(1000);
+  const std::string stored = fx::noiseBytes(700);
+  const std::string dataFork = fx::noiseBytes(1000);
   const std::string rsrcFork = compressible(300);
   const std::string tool = "#!/bin/sh\necho tool\n";
   {
@@ -202,7 +193,7 @@ TEST_F(ZipAddStreamsTest, MembersJoinAnArchiveMadeByInfoZip) {
 }
 
 TEST_F(ZipAddStreamsTest, DataIsCopiedInChunksWithProgress) {
-  const std::string bytes = noisy(40000);
+  const std::string bytes = fx::noiseBytes(40000);
   auto monitor = std::make_shared<RecordingMonitor>();
   ZipArchive archive;
   ASSERT_TRUE(openNew(archive));
@@ -289,7 +280,7 @@ TEST_F(ZipAddStreamsTest, RefusedAddsLeaveTheArchiveAsItWas) {
          auto monitor = std::make_shared<RecordingMonitor>();
          monitor->abortAfter = 0;
          a.SetProgressMonitor(monitor);
-         return addText(a, "x", noisy(100000));
+         return addText(a, "x", fx::noiseBytes(100000));
        },
        0, "Aborted"},
       {"MacBinary header disagrees with the forks", false,
