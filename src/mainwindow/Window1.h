@@ -8,7 +8,6 @@
 #include <string>
 
 #include "mainwindow/PlatformVariant.h"
-#include "platform/FolderItem.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +20,7 @@ class QTreeWidget;
 namespace velmar {
 
 class DirViewList;
+class FolderItem;
 class ZipArchive;
 
 // The installer's main window: the program catalogue on the left, the three
