@@ -1,165 +1,76 @@
 #include "zip/ZipFolderItem.h"
 
-#include <new>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "platform/Exceptions.h"
-#include "platform/TextCompare.h"
 #include "platform/Yield.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFolderTree.h"
 
 namespace velmar {
 
-ZipFolderItem::ZipFolderItem(ConstructionKey, std::weak_ptr<ZipArchive* const> zar,
-                             std::weak_ptr<ZipFolderItem> parent, std::string name)
-    : mZar(std::move(zar)), mParent(std::move(parent)), mName(std::move(name)) {}
+ZipFolderItem::ZipFolderItem(ConstructionKey, std::shared_ptr<ZipFolderTree> tree, NodeId node)
+    : mTree(std::move(tree)), mNode(node) {}
 
-// Releasing a tree node by node would recurse once per level, and a member
-// name of 64 KB can nest tens of thousands of levels; so the subtree is taken
-// apart here with an explicit stack. Nodes someone else still holds keep
-// their children.
-ZipFolderItem::~ZipFolderItem() {
-  ChildList pending = std::move(mChildrenArray);
-  while (!pending.empty()) {
-    std::shared_ptr<ZipFolderItem> node = std::move(pending.back());
-    pending.pop_back();
-    if (node.use_count() != 1) continue;
-    for (auto& child : node->mChildrenArray) pending.push_back(std::move(child));
-    node->clearChildren();
-  }
+ZipFolderItem::~ZipFolderItem() { mTree->forgetHandle(mNode); }
+
+std::vector<std::shared_ptr<ZipFolderItem>> ZipFolderItem::Children() const {
+  const std::span<const NodeId> children = mTree->children(mNode);
+  std::vector<std::shared_ptr<ZipFolderItem>> handles;
+  handles.reserve(children.size());
+  for (const NodeId child : children) handles.push_back(mTree->handle(child));
+  return handles;
 }
 
-std::shared_ptr<ZipFolderItem> ZipFolderItem::makeTree(const ZipArchive& archive) {
-  auto root = std::make_shared<ZipFolderItem>(ConstructionKey(), archive.SelfReference(),
-                                              std::weak_ptr<ZipFolderItem>(), std::string());
-  root->buildTree(*archive.z_data());
-  return root;
-}
-
-void ZipFolderItem::buildTree(const ZipArchiveData& data) {
-  mIsFolder = true;
-  std::vector<std::string> path;  // reused, so each entry costs no new vector
-  for (std::size_t i = 1; i < data.entries_1.size(); ++i) {
-    const std::shared_ptr<ZipEntry>& entry = data.entries_1[i];
-    entry->GetPath(path);
-    if (auto node = findItem(path, static_cast<std::ptrdiff_t>(path.size()) - 1, true)) {
-      setEntry(*node, entry);
-    }
-    Yield();
-  }
-}
-
-std::shared_ptr<ZipFolderItem> ZipFolderItem::findItem(const std::vector<std::string>& path, std::ptrdiff_t last,
-                                                       bool create) {
-  ZipArchive* archive = zar();
-  if (!archive) return nullptr;
-  const ZipArchiveData& data = *archive->z_data();
-  std::shared_ptr<ZipFolderItem> node = shared_from_this();
-  for (std::ptrdiff_t i = 0; i <= last; ++i) {
-    node->mIsFolder = true;
-    std::string key = childKey(data, path[i]);
-    node = create ? node->createChild(path[i], std::move(key)) : node->childByKey(key);
-    if (!node) return nullptr;
-  }
-  return node;
-}
-
-std::shared_ptr<ZipFolderItem> ZipFolderItem::childByKey(const std::string& key) const {
-  if (!mUncommon) return nullptr;
-  const auto found = mUncommon->mChildrenDict.find(key);
-  return found == mUncommon->mChildrenDict.end() ? nullptr : found->second->shared_from_this();
-}
-
-// One hash lookup both finds an existing child and registers a new one.
-std::shared_ptr<ZipFolderItem> ZipFolderItem::createChild(const std::string& name, std::string key) {
-  ChildDict& dict = uncommon().mChildrenDict;
-  const auto [slot, isNew] = dict.try_emplace(std::move(key), nullptr);
-  if (!isNew) return slot->second->shared_from_this();
-  try {
-    auto child = std::make_shared<ZipFolderItem>(ConstructionKey(), mZar, weak_from_this(), name);
-    mChildrenArray.push_back(child);
-    slot->second = child.get();
-    return child;
-  } catch (const std::bad_alloc&) {
-    dict.erase(slot);  // no key without its node
-    throw;
-  }
-}
-
-void ZipFolderItem::removeChild(const ZipFolderItem& child, const std::string& key) {
-  if (mUncommon) {
-    const auto found = mUncommon->mChildrenDict.find(key);
-    if (found != mUncommon->mChildrenDict.end() && found->second == &child) mUncommon->mChildrenDict.erase(found);
-  }
-  std::erase_if(mChildrenArray, [&child](const auto& node) { return node.get() == &child; });
-}
-
-void ZipFolderItem::clearChildren() {
-  if (mUncommon) mUncommon->mChildrenDict.clear();
-  mChildrenArray.clear();
-}
-
-ZipFolderItem::Uncommon& ZipFolderItem::uncommon() {
-  if (!mUncommon) mUncommon = std::make_unique<Uncommon>();
-  return *mUncommon;
-}
-
-void ZipFolderItem::setEntry(ZipFolderItem& node, std::shared_ptr<ZipEntry> entry) {
-  if (entry->IsDirectory()) node.mIsFolder = true;
-  if (node.mEntry) node.uncommon().mPrevInstances.push_back(std::move(node.mEntry));
-  node.mEntry = std::move(entry);
-}
-
-std::vector<std::shared_ptr<ZipEntry>> ZipFolderItem::PreviousVersions() const {
-  return mUncommon ? mUncommon->mPrevInstances : std::vector<std::shared_ptr<ZipEntry>>();
-}
-
-std::string ZipFolderItem::childKey(const ZipArchiveData& data, const std::string& name) {
-  return FoldCase(data.cleanName(name));
-}
-
-std::vector<std::shared_ptr<ZipFolderItem>> ZipFolderItem::Children() const { return mChildrenArray; }
+std::int32_t ZipFolderItem::Count() const { return static_cast<std::int32_t>(mTree->children(mNode).size()); }
 
 std::shared_ptr<ZipFolderItem> ZipFolderItem::Item(std::int32_t index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return mChildrenArray[static_cast<std::size_t>(index)];
+  const std::span<const NodeId> children = mTree->children(mNode);
+  if (index < 0 || static_cast<std::size_t>(index) >= children.size()) return nullptr;
+  return mTree->handle(children[static_cast<std::size_t>(index)]);
 }
 
 std::shared_ptr<ZipFolderItem> ZipFolderItem::Child(const std::string& name) const {
   ZipArchive* archive = zar();
   if (!archive) return nullptr;
-  return childByKey(childKey(*archive->z_data(), name));
+  const NodeId child = mTree->child(*archive->z_data(), mNode, name);
+  return child == ZipFolderTree::kNoNode ? nullptr : mTree->handle(child);
 }
 
-std::shared_ptr<ZipFolderItem> ZipFolderItem::treeRoot() {
-  std::shared_ptr<ZipFolderItem> node = shared_from_this();
-  while (auto parent = node->Parent()) node = std::move(parent);
-  return node;
+std::shared_ptr<ZipFolderItem> ZipFolderItem::Parent() const {
+  if (!hasParent() || !zar()) return nullptr;
+  return mTree->handle(mTree->parent(mNode));
 }
 
-ZipArchive* ZipFolderItem::zar() const {
-  auto archive = mZar.lock();
-  return archive ? *archive : nullptr;
-}
+std::shared_ptr<ZipFolderItem> ZipFolderItem::treeRoot() { return mTree->handle(ZipFolderTree::kRoot); }
 
-// The root is the one node made without a parent; a node whose parent has
-// since gone still counts as having one.
-bool ZipFolderItem::hasParent() const {
-  const std::weak_ptr<ZipFolderItem> none;
-  return mParent.owner_before(none) || none.owner_before(mParent);
+ZipArchive* ZipFolderItem::zar() const { return mTree->zar(); }
+
+bool ZipFolderItem::hasParent() const { return mNode != ZipFolderTree::kRoot; }
+
+std::string ZipFolderItem::Name() const { return std::string(mTree->name(mNode)); }
+
+bool ZipFolderItem::Directory() const { return mTree->isFolder(mNode); }
+
+std::shared_ptr<ZipEntry> ZipFolderItem::Entry() const { return mTree->entry(mNode); }
+
+std::vector<std::shared_ptr<ZipEntry>> ZipFolderItem::PreviousVersions() const {
+  return mTree->previousVersions(mNode);
 }
 
 std::vector<std::string> ZipFolderItem::Path() const {
   std::vector<std::string> path;
-  if (mEntry) {
-    mEntry->GetPath(path);
+  if (const std::shared_ptr<ZipEntry>& entry = mTree->entry(mNode)) {
+    entry->GetPath(path);
     return path;
   }
-  if (!hasParent()) return path;
-  path.push_back(mName);
-  for (auto node = Parent(); node && node->hasParent(); node = node->Parent()) path.push_back(node->mName);
+  for (NodeId node = mNode; node != ZipFolderTree::kRoot; node = mTree->parent(node)) {
+    path.emplace_back(mTree->name(node));
+  }
   return {path.rbegin(), path.rend()};
 }
 
@@ -174,58 +85,61 @@ std::string ZipFolderItem::RawPath() const {
 }
 
 std::uint64_t ZipFolderItem::Length() const {
-  return mEntry && !mEntry->IsDirectory() ? mEntry->Size() : 0;
+  const std::shared_ptr<ZipEntry>& entry = mTree->entry(mNode);
+  return entry && !entry->IsDirectory() ? entry->Size() : 0;
 }
 
 std::optional<std::int64_t> ZipFolderItem::ModificationDate() const {
-  return mEntry ? mEntry->Time() : std::nullopt;
+  const std::shared_ptr<ZipEntry>& entry = mTree->entry(mNode);
+  return entry ? entry->Time() : std::nullopt;
 }
 
-// Nodes are held while pending: the user interface runs during Yield and
-// may change the tree.
-template <typename Visit>
-void ZipFolderItem::walk(Visit visit) const {
-  std::vector<std::shared_ptr<const ZipFolderItem>> pending{shared_from_this()};
+// Node numbers stay valid whatever the user interface does to the tree
+// during Yield; children are looked up afresh for every node.
+void ZipFolderItem::walk(const std::function<void(NodeId)>& visit) const {
+  std::vector<NodeId> pending{mNode};
   while (!pending.empty()) {
-    const std::shared_ptr<const ZipFolderItem> node = std::move(pending.back());
+    const NodeId node = pending.back();
     pending.pop_back();
-    visit(*node);
-    pending.insert(pending.end(), node->mChildrenArray.begin(), node->mChildrenArray.end());
+    visit(node);
+    const std::span<const NodeId> children = mTree->children(node);
+    pending.insert(pending.end(), children.begin(), children.end());
     Yield();
   }
 }
 
 std::uint64_t ZipFolderItem::TotalItemLength() const {
   std::uint64_t total = 0;
-  walk([&](const ZipFolderItem& node) {
-    if (!node.mIsFolder && node.mEntry) total += node.mEntry->Size();
+  walk([&](NodeId node) {
+    const std::shared_ptr<ZipEntry>& entry = mTree->entry(node);
+    if (!mTree->isFolder(node) && entry) total += entry->Size();
   });
   return total;
 }
 
 std::uint64_t ZipFolderItem::TotalCompressedBytes() const {
   std::uint64_t total = 0;
-  walk([&](const ZipFolderItem& node) {
-    if (!node.mIsFolder && node.mEntry) total += node.mEntry->CompressedSize();
+  walk([&](NodeId node) {
+    const std::shared_ptr<ZipEntry>& entry = mTree->entry(node);
+    if (!mTree->isFolder(node) && entry) total += entry->CompressedSize();
   });
   return total;
 }
 
 std::int32_t ZipFolderItem::TotalItemCount() const {
   std::int32_t count = 0;
-  walk([&](const ZipFolderItem& node) {
-    if (node.hasParent()) ++count;
+  walk([&](NodeId node) {
+    if (node != ZipFolderTree::kRoot) ++count;
   });
   return count;
 }
 
-const std::string& ZipFolderItem::LastErrorMessage() const {
-  static const std::string none;
-  return mUncommon ? mUncommon->mErrMsg : none;
-}
+const std::string& ZipFolderItem::LastErrorMessage() const { return mTree->errorMessage(mNode); }
 
-bool ZipFolderItem::fail(std::string message) {
-  uncommon().mErrMsg = std::move(message);
+void ZipFolderItem::resetError() { mTree->clearErrorMessage(mNode); }
+
+bool ZipFolderItem::failAt(NodeId node, std::string message) {
+  mTree->setErrorMessage(node, std::move(message));
   return false;
 }
 
@@ -239,80 +153,87 @@ bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData)
   }
 }
 
-// Depth first with an explicit stack, for the same reason as the destructor:
-// "" components extract into their parent's folder and can nest deeply. The
-// first failure ends the whole extraction.
+// Depth first with an explicit stack: "" components extract into their
+// parent's folder, so nothing but the 64 KB of a name bounds the depth, and a
+// name can nest tens of thousands of levels. The first failure ends the
+// whole extraction.
 bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData) {
   resetError();
-  if (!mIsFolder) return extractEntry(destination, destination.Parent(), withMacData);
+  if (!mTree->isFolder(mNode)) return extractEntry(mNode, destination, destination.Parent(), withMacData);
   // The top-level destination is the caller's choice and may be a link.
-  if (!openFolder(destination, false)) return false;
+  if (!openFolder(mNode, destination, false)) return false;
 
   struct Frame {
-    std::shared_ptr<ZipFolderItem> node;
+    NodeId node;
     FolderItem destination;
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
-  stack.push_back({shared_from_this(), destination});
+  stack.push_back({mNode, destination});
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next < frame.node->mChildrenArray.size()) {
-      std::shared_ptr<ZipFolderItem> child = frame.node->mChildrenArray[frame.next++];
-      child->resetError();
+    // Looked up afresh each time: extraction yields, and the tree may change meanwhile.
+    const std::span<const NodeId> children = mTree->children(frame.node);
+    if (frame.next < children.size()) {
+      const NodeId child = children[frame.next++];
+      mTree->clearErrorMessage(child);
       FolderItem childDestination;
       bool isNewComponent = false;
-      if (!child->destinationBelow(frame.destination, childDestination, isNewComponent)) return false;
-      if (!child->mIsFolder) {
-        if (!child->extractEntry(childDestination, destination, withMacData)) return false;
+      if (!destinationBelow(child, frame.destination, childDestination, isNewComponent)) return false;
+      if (!mTree->isFolder(child)) {
+        if (!extractEntry(child, childDestination, destination, withMacData)) return false;
       } else {
-        if (!child->openFolder(childDestination, isNewComponent)) return false;
-        stack.push_back({std::move(child), std::move(childDestination)});
+        if (!openFolder(child, childDestination, isNewComponent)) return false;
+        stack.push_back({child, std::move(childDestination)});
       }
     } else {
       Frame done = std::move(frame);
       stack.pop_back();
-      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, withMacData)) return false;
+      if (!extractEntry(done.node, done.destination, destination, withMacData)) return false;
     }
   }
   return true;
 }
 
-bool ZipFolderItem::destinationBelow(const FolderItem& parentDestination, FolderItem& destination,
+bool ZipFolderItem::destinationBelow(NodeId node, const FolderItem& parentDestination, FolderItem& destination,
                                      bool& isNewComponent) {
   isNewComponent = false;
-  if (mName.empty() || mName == ".") {
+  const std::string_view name = mTree->name(node);
+  if (name.empty() || name == ".") {
     destination = parentDestination;
     return true;
   }
-  if (mName == "..") {
-    return fail("Refused: the path leaves the destination folder");
+  if (name == "..") {
+    return failAt(node, "Refused: the path leaves the destination folder");
   }
   // A NUL would cut the path short for the system, possibly to "..".
-  if (mName.find('\0') != std::string::npos) {
-    return fail("Refused: the path contains a NUL byte");
+  if (name.find('\0') != std::string_view::npos) {
+    return failAt(node, "Refused: the path contains a NUL byte");
   }
-  destination = parentDestination.TrueChild(mName);
+  destination = parentDestination.TrueChild(std::string(name));
   isNewComponent = true;
   return true;
 }
 
-bool ZipFolderItem::openFolder(const FolderItem& destination, bool checkLink) {
+bool ZipFolderItem::openFolder(NodeId node, const FolderItem& destination, bool checkLink) {
   if (checkLink && destination.IsSymlink()) {
-    return fail("Refused: the path passes through a symbolic link");
+    return failAt(node, "Refused: the path passes through a symbolic link");
   }
   // True also for a folder that exists already.
   if (FolderItem(destination).CreateAsFolder()) return true;
   if (destination.Exists()) {
-    return fail("destination exists but is not a folder as required: " + destination.AbsolutePath());
+    return failAt(node, "destination exists but is not a folder as required: " + destination.AbsolutePath());
   }
-  return fail("Folder creation failed: " + destination.AbsolutePath());
+  return failAt(node, "Folder creation failed: " + destination.AbsolutePath());
 }
 
-bool ZipFolderItem::extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData) {
-  if (!mEntry) return true;
-  if (mEntry->ExtractWithin(destination, boundary, withMacData, true, false, false)) return true;
-  return fail(mEntry->ErrorMessage());
+// A node without an entry has nothing of its own to extract.
+bool ZipFolderItem::extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary,
+                                 bool withMacData) {
+  const std::shared_ptr<ZipEntry>& entry = mTree->entry(node);
+  if (!entry) return true;
+  if (entry->ExtractWithin(destination, boundary, withMacData, true, false, false)) return true;
+  return failAt(node, entry->ErrorMessage());
 }
 
 }  // namespace velmar

@@ -1,10 +1,11 @@
+// ZipFolderItem: the public handle on one node of an archive's folder tree.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/FolderItem.h"
@@ -12,22 +13,24 @@
 namespace velmar {
 
 class ZipArchive;
-class ZipArchiveData;
 class ZipEntry;
+class ZipFolderTree;
 
 // One node of an archive's folder tree: a distinct path, with the member
-// stored under it (none for implicit folders and the root). Nodes hold their
-// children strongly and their parent and archive weakly, so a tree never
-// keeps its archive alive. Made by ZipArchive::Tree.
-class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
+// stored under it (none for implicit folders and the root). A light handle
+// on a node of the tree's storage (ZipFolderTree), made when asked for: the
+// handles of one node at one time are the same object. Handles keep their
+// tree's storage alive but not the archive, so a handle whose archive is
+// gone can no longer look up children or reach its parent. Made by
+// ZipArchive::Tree and by the navigation below.
+class ZipFolderItem {
   struct ConstructionKey {
     explicit ConstructionKey() = default;
   };
 
  public:
-  // For make_shared only: nodes are made by the tree itself.
-  ZipFolderItem(ConstructionKey, std::weak_ptr<ZipArchive* const> zar, std::weak_ptr<ZipFolderItem> parent,
-                std::string name);
+  // For make_shared only: handles are made by the tree itself.
+  ZipFolderItem(ConstructionKey, std::shared_ptr<ZipFolderTree> tree, std::uint32_t node);
   ~ZipFolderItem();
   ZipFolderItem(const ZipFolderItem&) = delete;
   ZipFolderItem& operator=(const ZipFolderItem&) = delete;
@@ -36,23 +39,23 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // HasChild look a name up without regard to letter case, the way CleanName
   // makes it a path component, and find nothing once the archive is gone.
   std::vector<std::shared_ptr<ZipFolderItem>> Children() const;
-  std::int32_t Count() const { return static_cast<std::int32_t>(mChildrenArray.size()); }
+  std::int32_t Count() const;
   // 0-based; nullptr outside 0..Count()-1.
   std::shared_ptr<ZipFolderItem> Item(std::int32_t index) const;
   std::shared_ptr<ZipFolderItem> Child(const std::string& name) const;
   bool HasChild(const std::string& name) const { return Child(name) != nullptr; }
-  bool HasChildren() const { return !mChildrenArray.empty(); }
-  // nullptr for the root (and once the parent is gone).
-  std::shared_ptr<ZipFolderItem> Parent() const { return mParent.lock(); }
+  bool HasChildren() const { return Count() > 0; }
+  // nullptr for the root and once the archive is gone.
+  std::shared_ptr<ZipFolderItem> Parent() const;
   std::shared_ptr<ZipFolderItem> treeRoot();
   // nullptr once the archive object is gone.
   ZipArchive* zar() const;
 
   // Properties.
-  const std::string& Name() const { return mName; }
-  bool Directory() const { return mIsFolder; }
+  std::string Name() const;
+  bool Directory() const;
   // nullptr for implicit folders and the root.
-  std::shared_ptr<ZipEntry> Entry() const { return mEntry; }
+  std::shared_ptr<ZipEntry> Entry() const;
   // Earlier members stored under the same path, oldest first.
   std::vector<std::shared_ptr<ZipEntry>> PreviousVersions() const;
   // The entry's path components; without an entry the node names from below the root.
@@ -77,9 +80,7 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   bool ExtractInto(const FolderItem& destination);
   bool ExtractInto(const FolderItem& destination, bool withMacData);
   const std::string& LastErrorMessage() const;
-  void resetError() {
-    if (mUncommon) mUncommon->mErrMsg.clear();
-  }
+  void resetError();
 
   // Writing below a folder node, in an archive open for writing. New members
   // appear as nodes under this one; on failure the result is false or
@@ -98,38 +99,12 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   std::shared_ptr<ZipFolderItem> StoreStringAsFile(const std::string& name, const std::string& bytes);
 
  private:
-  friend class ZipArchive;
-  using ChildList = std::vector<std::shared_ptr<ZipFolderItem>>;
-  // The nodes themselves are held by mChildrenArray.
-  using ChildDict = std::unordered_map<std::string, ZipFolderItem*>;
+  friend class ZipFolderTree;
+  using NodeId = std::uint32_t;
 
-  // What most nodes lack: large trees are mostly file nodes, which have no
-  // children, and few nodes have earlier versions or a failure. Made when
-  // first needed.
-  struct Uncommon {
-    // Keyed by the letter-case-folded CleanName of the child's name.
-    ChildDict mChildrenDict;
-    std::vector<std::shared_ptr<ZipEntry>> mPrevInstances;
-    std::string mErrMsg;
-  };
-
-  // The root of a new tree over the archive's entry list.
-  static std::shared_ptr<ZipFolderItem> makeTree(const ZipArchive& archive);
-  void buildTree(const ZipArchiveData& data);
-  // The node at path[0..last], made on the way when create is set; the node
-  // itself for last < 0; nullptr when missing or the archive is gone.
-  std::shared_ptr<ZipFolderItem> findItem(const std::vector<std::string>& path, std::ptrdiff_t last, bool create);
-  // The child registered under key (a childKey), made when there is none.
-  std::shared_ptr<ZipFolderItem> createChild(const std::string& name, std::string key);
-  std::shared_ptr<ZipFolderItem> childByKey(const std::string& key) const;
-  // Takes child, registered under key, out of this node's children.
-  void removeChild(const ZipFolderItem& child, const std::string& key);
-  void clearChildren();
-  Uncommon& uncommon();
-  static void setEntry(ZipFolderItem& node, std::shared_ptr<ZipEntry> entry);
-  static std::string childKey(const ZipArchiveData& data, const std::string& name);
   bool hasParent() const;
-  bool fail(std::string message);
+  bool fail(std::string message) { return failAt(mNode, std::move(message)); }
+  bool failAt(NodeId node, std::string message);
 
   // Writing side (ZipFolderItemWrite.cpp).
   // The writable archive and the path prefix of members below this node;
@@ -146,27 +121,22 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   template <typename Add>
   std::shared_ptr<ZipFolderItem> storeNamed(const std::string& name, const char* suffix, Add add);
   // Takes this node out of its parent; the root is emptied instead.
-  void remove(const ZipArchiveData& data);
+  void remove();
 
   // Visits this node and every node below it, yielding once per node.
-  template <typename Visit>
-  void walk(Visit visit) const;
+  void walk(const std::function<void(NodeId)>& visit) const;
 
-  // Extraction steps; each sets this node's message when it fails.
+  // Extraction steps; each sets the message of the node it works on when it fails.
   bool extractTree(const FolderItem& destination, bool withMacData);
-  bool openFolder(const FolderItem& destination, bool checkLink);
-  bool extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData);
-  // This node's destination below the parent's; isNewComponent is false when
+  bool openFolder(NodeId node, const FolderItem& destination, bool checkLink);
+  bool extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary, bool withMacData);
+  // The node's destination below its parent's; isNewComponent is false when
   // the node extracts into the parent's destination itself ("" and ".").
-  bool destinationBelow(const FolderItem& parentDestination, FolderItem& destination, bool& isNewComponent);
+  bool destinationBelow(NodeId node, const FolderItem& parentDestination, FolderItem& destination,
+                        bool& isNewComponent);
 
-  std::weak_ptr<ZipArchive* const> mZar;
-  std::weak_ptr<ZipFolderItem> mParent;
-  std::shared_ptr<ZipEntry> mEntry;
-  ChildList mChildrenArray;
-  std::unique_ptr<Uncommon> mUncommon;
-  bool mIsFolder = false;
-  std::string mName;
+  std::shared_ptr<ZipFolderTree> mTree;
+  NodeId mNode;
 };
 
 }  // namespace velmar

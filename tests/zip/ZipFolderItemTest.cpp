@@ -219,6 +219,49 @@ TEST(ZipFolderItemTest, NodesOutliveTheirArchiveButCannotLookUp) {
   EXPECT_EQ(a->RawPath(), "a");
 }
 
+// Thousands of siblings: lookups in another letter case find each one, and
+// the order stays the order the members came in, whatever their names.
+TEST(ZipFolderItemTest, ManySiblingsKeepTheirOrderAndAreFoundInAnyCase) {
+  ZipFixture fixture;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back("Dir/File" + std::to_string((i * 7919) % 3000) + ".txt");
+    fixture.add(names.back(), "", 0);
+  }
+  auto archive = openArchive(fixture);
+  NodePtr dir = archive->Tree(false)->Child("dIR");
+  ASSERT_NE(dir, nullptr);
+  ASSERT_EQ(dir->Count(), 3000);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = names[static_cast<std::size_t>(i)].substr(4);
+    NodePtr child = dir->Child("FILE" + name.substr(4));
+    ASSERT_NE(child, nullptr) << name;
+    EXPECT_EQ(child, dir->Item(i));
+    EXPECT_EQ(child->Name(), name);
+  }
+  EXPECT_EQ(dir->Child("File3000.txt"), nullptr);
+}
+
+// Handles are made on demand; one node has one handle at a time, and a
+// handle made again later shows the same node.
+TEST(ZipFolderItemTest, HandlesOnTheSameNodeAreTheSameObject) {
+  ZipFixture fixture;
+  fixture.add("a/b/c.txt", "c").add("a/d.txt", "d");
+  auto archive = openArchive(fixture);
+  NodePtr root = archive->Tree(false);
+  NodePtr c = descend(root, {"a", "b", "c.txt"});
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Parent()->Parent(), root->Item(0));
+  EXPECT_EQ(c->Parent()->Parent()->Parent(), root);
+  EXPECT_EQ(root->Children()[0]->Children()[0]->Item(0), c);
+
+  std::weak_ptr<ZipFolderItem> gone = root->Child("a")->Child("d.txt");
+  EXPECT_TRUE(gone.expired());
+  NodePtr d = root->Child("a")->Item(1);
+  EXPECT_EQ(d->RawPath(), "a/d.txt");
+  EXPECT_EQ(d->Entry(), archive->Entry(2));
+}
+
 class ZipFolderItemExtractTest : public test::ScratchFolderTest {
  protected:
   FolderItem item(const std::string& relative) const { return FolderItem(path(relative)); }
@@ -296,6 +339,33 @@ TEST_F(ZipFolderItemExtractTest, DeepTreesBuildExtractAndReleaseWithoutRecursion
   root.reset();
   x.reset();
   archive.reset();
+}
+
+// A rebuilt tree leaves the old one as it was; after Close the tree stays,
+// but extraction from it fails.
+TEST_F(ZipFolderItemExtractTest, OldTreesStayUsableAfterARebuildAndAClose) {
+  ZipFixture fixture;
+  fixture.add("a/b/c.txt", "c").add("a/d.txt", "d");
+  auto archive = openArchive(fixture);
+  NodePtr oldC = descend(archive->Tree(false), {"a", "b", "c.txt"});
+  NodePtr rebuilt = archive->Tree(true);
+  ASSERT_NE(oldC, nullptr);
+  EXPECT_EQ(oldC->RawPath(), "a/b/c.txt");
+  NodePtr oldA = oldC->Parent()->Parent();
+  ASSERT_NE(oldA, nullptr);
+  EXPECT_NE(oldA, rebuilt->Child("a"));
+  EXPECT_EQ(oldA->Child("D.TXT")->Entry(), archive->Entry(2));
+  EXPECT_EQ(oldA->treeRoot()->TotalItemCount(), 4);
+  EXPECT_EQ(oldA->treeRoot()->Child("a"), oldA);
+
+  ASSERT_TRUE(archive->Close());
+  NodePtr c = descend(rebuilt, {"a", "b", "c.txt"});
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Length(), 1u);
+  EXPECT_EQ(rebuilt->TotalItemCount(), 4);
+  EXPECT_FALSE(c->ExtractInto(item("c.txt")));
+  EXPECT_EQ(c->LastErrorMessage(), "Archive is closed");
+  EXPECT_FALSE(exists(path("c.txt")));
 }
 
 struct RefusedCase {

@@ -121,6 +121,41 @@ TEST_F(ZipFolderItemWriteTest, DeletingANodeRemovesEveryMemberBelowIt) {
   EXPECT_EQ(fx::peerNames(file), std::vector<std::string>{"keep.txt"});
 }
 
+// Counted and listed before the change, the tree shows it after; a deleted
+// node keeps its own children but is no longer found, and a new node takes
+// its name.
+TEST_F(ZipFolderItemWriteTest, ChangesShowInTreesAlreadyWalked) {
+  const std::string file = docsArchive();
+  ZipArchive archive;
+  ASSERT_TRUE(archive.Open(FolderItem(file), true));
+  const NodePtr root = archive.Tree(false);
+  const NodePtr docs = root->Child("docs");
+  ASSERT_EQ(docs->Count(), 2);
+  ASSERT_EQ(root->TotalItemCount(), 6);
+
+  const NodePtr added = docs->StoreStringAsFile("added.txt", "added");
+  ASSERT_NE(added, nullptr) << docs->LastErrorMessage();
+  EXPECT_EQ(docs->Count(), 3);
+  EXPECT_EQ(docs->Item(2), added);
+  EXPECT_EQ(root->TotalItemCount(), 7);
+
+  ASSERT_TRUE(root->DeleteChild("docs")) << root->LastErrorMessage();
+  EXPECT_EQ(root->Count(), 2);
+  EXPECT_EQ(root->TotalItemCount(), 2);
+  EXPECT_EQ(docs->Count(), 3);
+  EXPECT_EQ(docs->Child("sub")->Child("deep.txt")->RawPath(), "docs/sub/deep.txt");
+
+  const NodePtr again = root->CreateEmptyFolder("Docs");
+  ASSERT_NE(again, nullptr) << root->LastErrorMessage();
+  EXPECT_NE(again, docs);
+  EXPECT_EQ(root->Child("docs"), again);
+  EXPECT_EQ(again->Count(), 0);
+  EXPECT_EQ(root->Item(2), again);
+  expectTreeMatchesTheEntries(archive);
+  ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
+  EXPECT_EQ(fx::peerNames(file), (std::vector<std::string>{"Docs/", "keep.txt", "top.txt", "top.txt"}));
+}
+
 TEST_F(ZipFolderItemWriteTest, StoresFilesAndFoldersFromDisk) {
   makeFolder("src/sub");
   makeFile("src/one.txt", "one on disk");

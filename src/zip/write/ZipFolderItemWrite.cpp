@@ -1,5 +1,6 @@
 #include <ctime>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipFolderItem.h"
+#include "zip/ZipFolderTree.h"
 
 namespace velmar {
 
@@ -37,7 +39,7 @@ ZipArchive* ZipFolderItem::prepareStore(std::string& prefix) {
     fail("Archive was opened read-only");
     return nullptr;
   }
-  if (!mIsFolder) {
+  if (!Directory()) {
     fail("Only a folder can hold other items");
     return nullptr;
   }
@@ -49,19 +51,14 @@ ZipArchive* ZipFolderItem::prepareStore(std::string& prefix) {
 // New members are placed from the root by their stored paths, the way the
 // tree was built, so they land under this node.
 std::shared_ptr<ZipFolderItem> ZipFolderItem::adoptEntries(const ZipArchive& archive, std::int32_t first) {
-  const std::shared_ptr<ZipFolderItem> root = treeRoot();
-  std::shared_ptr<ZipFolderItem> firstNode;
-  std::vector<std::string> components;
+  const ZipArchiveData& data = *archive.z_data();
+  NodeId firstNode = ZipFolderTree::kNoNode;
   for (std::int32_t i = first; i <= archive.EntryCount(); ++i) {
-    const std::shared_ptr<ZipEntry> entry = archive.Entry(i);
-    entry->GetPath(components);
-    auto node = root->findItem(components, static_cast<std::ptrdiff_t>(components.size()) - 1, true);
-    if (!node) continue;
-    setEntry(*node, entry);
-    if (!firstNode) firstNode = std::move(node);
+    const NodeId node = mTree->place(data, archive.Entry(i));
+    if (firstNode == ZipFolderTree::kNoNode) firstNode = node;
     Yield();
   }
-  return firstNode;
+  return firstNode == ZipFolderTree::kNoNode ? nullptr : mTree->handle(firstNode);
 }
 
 template <typename Add>
@@ -94,7 +91,7 @@ std::shared_ptr<ZipFolderItem> ZipFolderItem::storeNamed(const std::string& name
 
 std::shared_ptr<ZipFolderItem> ZipFolderItem::CreateEmptyFolder(const std::string& name) {
   resetError();
-  if (auto existing = Child(name); existing && existing->mIsFolder) return existing;
+  if (auto existing = Child(name); existing && existing->Directory()) return existing;
   return storeNamed(name, "/", [](ZipArchive& archive, const std::string& path) {
     return archive.AddItemByStreams(nullptr, 0, nullptr, 0, std::nullopt, path, nullptr, now()) > 0;
   });
@@ -159,21 +156,17 @@ bool ZipFolderItem::Delete() {
     if (!archive->IsWritable()) return fail("Archive was opened read-only");
 
     std::unordered_set<const ZipEntry*> doomed;
-    std::vector<const ZipFolderItem*> pending{this};
-    while (!pending.empty()) {
-      const ZipFolderItem* node = pending.back();
-      pending.pop_back();
-      if (node->mEntry) doomed.insert(node->mEntry.get());
-      for (const auto& previous : node->PreviousVersions()) doomed.insert(previous.get());
-      for (const auto& child : node->mChildrenArray) pending.push_back(child.get());
-    }
+    walk([&](NodeId node) {
+      if (const std::shared_ptr<ZipEntry>& entry = mTree->entry(node)) doomed.insert(entry.get());
+      for (const auto& previous : mTree->previousVersions(node)) doomed.insert(previous.get());
+    });
     for (std::int32_t i = archive->EntryCount(); i >= 1; --i) {
       if (doomed.count(archive->Entry(i).get()) > 0 && !archive->RemoveEntry(i)) {
         return fail(archive->ErrorMessage());
       }
       Yield();
     }
-    remove(*archive->z_data());
+    remove();
     return true;
   } catch (const RuntimeError&) {
     return fail("Internal error (exception)");
@@ -181,12 +174,13 @@ bool ZipFolderItem::Delete() {
 }
 
 // The root stays, emptied.
-void ZipFolderItem::remove(const ZipArchiveData& data) {
-  if (!hasParent()) {
-    clearChildren();
+void ZipFolderItem::remove() {
+  if (hasParent()) {
+    mTree->detach(mNode);
     return;
   }
-  if (const std::shared_ptr<ZipFolderItem> parent = Parent()) parent->removeChild(*this, childKey(data, mName));
+  const std::span<const NodeId> children = mTree->children(mNode);
+  for (const NodeId child : std::vector<NodeId>(children.begin(), children.end())) mTree->detach(child);
 }
 
 }  // namespace velmar
