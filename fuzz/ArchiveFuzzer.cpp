@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/BinaryStream.h"
@@ -73,10 +74,24 @@ void readEntry(const std::shared_ptr<ZipEntry>& entry) {
   consume(entry->ErrorMessage().size());
 }
 
-void walkTree(const std::shared_ptr<ZipFolderItem>& node) {
-  consume(node->Name().size() + node->Length() + node->Path().size());
-  for (std::int32_t i = 0; i < node->Count(); ++i) {
-    walkTree(node->Item(i));
+// Every node, iteratively (a name can nest tens of thousands of levels): its
+// properties, and each child found again by name and led back to its parent.
+// The path of a node without an entry takes a walk to the root, so only the
+// upper levels ask for it.
+void walkTree(const std::shared_ptr<ZipFolderItem>& root) {
+  constexpr std::size_t kPathDepth = 64;
+  std::vector<std::pair<std::shared_ptr<ZipFolderItem>, std::size_t>> pending{{root, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = std::move(pending.back());
+    pending.pop_back();
+    consume(node->Name().size() + node->Length() + node->Directory() + node->PreviousVersions().size());
+    if (node->Entry() || depth < kPathDepth) consume(node->Path().size() + node->RawPath().size());
+    for (std::int32_t i = 0; i < node->Count(); ++i) {
+      std::shared_ptr<ZipFolderItem> child = node->Item(i);
+      consume(node->Child(child->Name()) != nullptr);
+      consume(child->Parent() == node);
+      pending.emplace_back(std::move(child), depth + 1);
+    }
   }
 }
 
@@ -92,7 +107,8 @@ void fuzzOnce(const std::string& bytes, bool scanLocalHeaders) {
   for (std::int32_t i = 1; i <= archive.EntryCount(); ++i) {
     listEntry(archive, archive.Entry(i));
   }
-  if (const std::shared_ptr<ZipFolderItem> root = archive.Tree(false)) {
+  for (const bool rebuild : {false, true}) {
+    const std::shared_ptr<ZipFolderItem> root = archive.Tree(rebuild);
     walkTree(root);
     consume(root->TotalItemLength() + root->TotalCompressedBytes() +
             static_cast<std::size_t>(root->TotalItemCount()));
