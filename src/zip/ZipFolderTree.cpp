@@ -22,7 +22,7 @@ constexpr std::uint32_t kMaxNameLength = (1u << 30) - 1;  // the width of Node::
 }  // namespace
 
 ZipFolderTree::ZipFolderTree(ConstructionKey, std::weak_ptr<ZipArchive* const> zar) : mZar(std::move(zar)) {
-  mNodes.push_back(Node{kNoNode, 0, 0, true, false, kNoEntry});
+  mNodes.push_back(Node{kNoNode, 0, 0, true, false, kNoEntry, 0});
 }
 
 std::shared_ptr<ZipFolderItem> ZipFolderTree::makeTree(const ZipArchive& archive) {
@@ -146,7 +146,7 @@ ZipFolderTree::NodeId ZipFolderTree::findChild(const ZipArchiveData& data, NodeI
                                                std::uint32_t hash) const {
   return mIndex.find(hash, [&](NodeId candidate) {
     const Node& node = mNodes[candidate];
-    return node.parent == parent && !node.detached && keyOf(data, name(candidate)) == key;
+    return node.hash == hash && node.parent == parent && !node.detached && keyOf(data, name(candidate)) == key;
   });
 }
 
@@ -159,8 +159,8 @@ ZipFolderTree::NodeId ZipFolderTree::addNode(NodeId parent, std::string_view nam
   const auto offset = static_cast<std::uint32_t>(mNames.size());
   mNames.append(name);
   try {
-    mNodes.push_back(Node{parent, offset, static_cast<std::uint32_t>(name.size()), false, false, kNoEntry});
-    mIndex.insert(hash, id);
+    mNodes.push_back(Node{parent, offset, static_cast<std::uint32_t>(name.size()), false, false, kNoEntry, hash});
+    mIndex.insert(hash, id, [this](NodeId node) { return mNodes[node].hash; });
   } catch (const std::bad_alloc&) {
     // No node without its name and its place in the index.
     if (mNodes.size() > id) mNodes.pop_back();

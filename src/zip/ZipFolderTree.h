@@ -85,6 +85,7 @@ class ZipFolderTree : public std::enable_shared_from_this<ZipFolderTree> {
     std::uint32_t isFolder : 1;
     std::uint32_t detached : 1;  // taken out of its parent's children
     std::uint32_t entry;         // in mEntries; kNoEntry without one
+    std::uint32_t hash;          // of parent and key, for mIndex
   };
 
   // The child of parent under name's key, made when there is none.
