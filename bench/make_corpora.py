@@ -4,11 +4,14 @@
 The same seed gives the same bytes, names and times on every machine, so archives
 zipped from these trees by Info-ZIP zip are the same everywhere.
 Usage: make_corpora.py FOLDER [--scale N] [CORPUS...]  (trees go to FOLDER/CORPUS;
-N divides every size and count)
+N divides every size and count). The deep corpus, made only when named, is no
+tree but an archive, FOLDER/deep.zip, written by Python's zipfile: its four million
+folders would take many minutes to make on disk and as long to zip.
 """
 import argparse
 import os
 import random
+import zipfile
 
 FIXED_TIME = 1478257200  # 2016-11-04 12:00 UTC: every file gets this mtime
 MIB = 1 << 20
@@ -112,6 +115,18 @@ def make_empty(root, scale):
     fix_folder_times(root)
 
 
+def make_deep(path, scale):
+    """4,000 members, each at the end of its own branch of 1,000 levels (999 folders and the file).
+
+    Only the number of members is scaled: the depth is what the corpus is about."""
+    members = 4_000 // scale
+    branch = "d/" * 998
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
+        for i in range(members):
+            info = zipfile.ZipInfo(f"branch{i:04d}/{branch}leaf.txt", date_time=(2016, 11, 4, 12, 0, 0))
+            archive.writestr(info, f"leaf {i}\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder")
@@ -132,6 +147,9 @@ def main():
             make_stored(root, rng, args.scale)
         elif name == "empty":
             make_empty(root, args.scale)
+        elif name == "deep":
+            os.makedirs(args.folder, exist_ok=True)
+            make_deep(root + ".zip", args.scale)
         else:
             parser.error(f"unknown corpus {name}")
 

@@ -17,7 +17,11 @@ CORPORA = {
 }
 OPERATIONS = ["extract", "test", "list"]
 MEMORY_LIMIT_KIB = 64_000_000 / 1024  # 64 MB
-BYTES_PER_ENTRY_LIMIT = 250
+BYTES_PER_ENTRY_LIMIT = 120
+MANY_ENTRIES_LIMIT_KIB = 40_000_000 / 1024  # extracting empty.zip: 40 MB
+DEEP_LIMIT_KIB = 300_000_000 / 1024  # tree and extract of deep.zip: 300 MB
+# Memory only: 4,000 members on branches of 1,000 levels. The peers have no tree listing.
+DEEP_OPERATIONS = ["extract", "list", "tree"]
 
 ADD_TOOLS = ["velmar-zip", "zip", "bsdtar"]
 # Each adding tree and its reduced copy for the flatness check, as written to memory.tsv.
@@ -172,9 +176,18 @@ def main():
             cells = [f"{rss[(corpus, op, t)] * 1024 / 1e6:.1f}" for t in TOOLS]
             out.append(f"| {corpus} | {op} | " + " | ".join(cells) + " |")
 
+    out.append(f"\nPeak resident memory in MB on deep.zip ({4_000 // scale:,} members, each on its own branch"
+               " of 1,000 levels; one run each):\n")
+    out.append("| operation | " + " | ".join(TOOLS) + " |")
+    out.append("|---|" + "---:|" * len(TOOLS))
+    for op in DEEP_OPERATIONS:
+        cells = [f"{rss[('deep', op, t)] * 1024 / 1e6:.1f}" if ("deep", op, t) in rss else "–" for t in TOOLS]
+        out.append(f"| {op} | " + " | ".join(cells) + " |")
+
     entries = 200_000 // scale
     per_entry = (rss[("empty", "list", "velmar-zip")] - rss[("one", "list", "velmar-zip")]) * 1024 / entries
-    velmar_peak = max(kib for (c, op, t), kib in rss.items() if t == "velmar-zip")
+    # The bound for any member size; the deep corpus has bounds of its own.
+    velmar_peak = max(kib for (c, op, t), kib in rss.items() if t == "velmar-zip" and c != "deep")
     mixed = times[("mixed", "extract")]
     stored = times[("stored", "extract")]
     many = times[("many", "extract")]
@@ -195,6 +208,13 @@ def main():
                f"{'yes' if velmar_peak < MEMORY_LIMIT_KIB else 'no'} |")
     out.append(f"| memory per entry ≤ {BYTES_PER_ENTRY_LIMIT} bytes (list of {entries:,} entries) | "
                f"{per_entry:.0f} bytes | {'yes' if per_entry <= BYTES_PER_ENTRY_LIMIT else 'no'} |")
+    memory_targets = [
+        (f"extracting {entries:,} entries ≤ 40 MB", rss[("empty", "extract", "velmar-zip")], MANY_ENTRIES_LIMIT_KIB),
+        ("deep branches, tree ≤ 300 MB", rss[("deep", "tree", "velmar-zip")], DEEP_LIMIT_KIB),
+        ("deep branches, extract ≤ 300 MB", rss[("deep", "extract", "velmar-zip")], DEEP_LIMIT_KIB),
+    ]
+    for name, kib, limit in memory_targets:
+        out.append(f"| {name} | {kib * 1024 / 1e6:.1f} MB | {'yes' if kib <= limit else 'no'} |")
     out += adding_report(work, added, rss)
     print("\n".join(out))
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times velmar-zip extract, test and list against Info-ZIP unzip, libarchive's
 # bsdtar and 7-Zip on deterministic corpora, and velmar-zip add against
-# Info-ZIP zip and bsdtar on the source trees; measures peak memory.
+# Info-ZIP zip and bsdtar on the source trees; measures peak memory, also on
+# an archive of 4,000 members on branches of 1,000 levels.
 #
 #   bench/run.sh [--small] [--runs N] [--work FOLDER] [--build FOLDER]
 #
@@ -74,6 +75,12 @@ make_corpora() {
   python3 "$ROOT/bench/make_corpora.py" "$TREES/tenth" --scale "$((SCALE * 10))" mixed
   python3 "$ROOT/bench/make_corpora.py" "$TREES/hundredth" --scale "$((SCALE * 100))" many
   touch "$ARCHIVES/complete" "$TREES/complete"
+}
+
+# ARCHIVES/deep.zip, written by Python's zipfile: no tree on disk to zip.
+make_deep_corpus() {
+  [ -f "$ARCHIVES/deep.zip" ] && return 0
+  python3 "$ROOT/bench/make_corpora.py" "$ARCHIVES" --scale "$SCALE" deep
 }
 
 SEVEN_ZIP="$(command -v 7z || command -v 7zz)"
@@ -162,6 +169,20 @@ measure_memory() {
   printf 'one\tlist\tvelmar-zip\t%s\n' "$(peak_rss "$VELMAR_ZIP list $WORK/one.zip")" >> "$WORK/memory.tsv"
 }
 
+# Peak resident memory of each tool on the deep corpus, one run each, and of
+# velmar-zip's tree listing. Every extraction makes four million folders.
+measure_deep_memory() {
+  local op name command
+  for op in extract list; do
+    while IFS='|' read -r name command; do
+      rm -rf "$OUT" && mkdir -p "$OUT/bsdtar"
+      printf 'deep\t%s\t%s\t%s\n' "$op" "$name" "$(peak_rss "$command")" >> "$WORK/memory.tsv"
+    done < <(peer_commands "$op" "$ARCHIVES/deep.zip")
+  done
+  rm -rf "$OUT"
+  printf 'deep\ttree\tvelmar-zip\t%s\n' "$(peak_rss "$VELMAR_ZIP tree $ARCHIVES/deep.zip")" >> "$WORK/memory.tsv"
+}
+
 # Peak resident memory of adding each tree, and of adding the reduced trees
 # for the flatness check, one run each. The archives stay in ADDED/TREE/ for
 # the report's sizes.
@@ -211,6 +232,7 @@ install_missing
 build_velmar
 mkdir -p "$WORK"
 make_corpora
+make_deep_corpus
 check_extraction
 check_adding
 : > "$WORK/load.tsv"
@@ -225,5 +247,6 @@ for corpus in mixed many; do
 done
 record_load after
 measure_memory
+measure_deep_memory
 measure_adding_memory
 python3 "$ROOT/bench/report.py" "$WORK" "$ARCHIVES" "$ADDED" "$SCALE" | tee "$WORK/results-$SCALE.md"
