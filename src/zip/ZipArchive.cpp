@@ -56,6 +56,7 @@ bool ZipArchive::Close() {
   entriesRead = false;
   justCreated = false;
   marked = false;
+  mSavedDirectory = SavedDirectory();
   writeMode = false;
   writeSequentially = false;
   return written;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/BinaryStream.h"
@@ -12,6 +13,7 @@
 #include "platform/MemoryBlock.h"
 #include "platform/TextEncoding.h"
 #include "zip/ZipConfig.h"
+#include "zip/write/SavedDirectory.h"
 
 namespace velmar {
 
@@ -196,18 +198,32 @@ class ZipArchive {
   std::string z_pathToEncName(const std::string& rawPath) const;
   ZipConfig::LongFileHeader z_convertShortToLongHeader(const ZipConfig::ShortFileHeader& local) const;
 
+  // Writes the directory when it changed; on failure puts back the one the
+  // file had (see ZipArchiveDirectoryWrite.cpp).
   bool z_writeDirectory();
+  bool writeDirectoryRecords();
+  void putBackSavedDirectory();
   // Appends the entry's central record; false with errmsg set when the entry
   // cannot give its extra field.
   bool appendEntryRecord(ZipEntry& entry, std::string& records);
   std::string endRecord(std::size_t count, std::uint64_t directorySize) const;
 
-  // Moves length bytes inside the archive stream toward its start.
-  void z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length);
+  // Moves every member toward the start; moved tells whether any did.
+  // False with errmsg set when one could not be moved.
+  bool compactMembers(bool& moved);
+  // Moves length bytes inside the archive stream toward its start; copied
+  // counts what arrived. Throws WriteFailure.
+  void z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length, std::uint64_t& copied);
+  void copyBack(std::uint64_t from, std::uint64_t to, std::uint64_t length);
+  void writeThrough(std::uint64_t position, std::string_view bytes);
   // Moves the member whose local header is at from to the position to and
   // gives its length in the file; false with errmsg set when its local
   // header is missing or disagrees with central.
   bool compactMember(std::uint64_t from, std::uint64_t to, const MemoryBlock& central, std::uint64_t& length);
+  // Writes newHeader at to and moves the rest bytes behind the header;
+  // a failed write puts back what moved and throws WriteFailure.
+  void moveMember(std::uint64_t from, std::uint64_t to, const std::string& oldHeader, const std::string& newHeader,
+                  std::uint64_t rest);
   // A member leaving the list takes its merged AppleDouble companion along.
   void dropCompanion(const std::shared_ptr<ZipEntry>& entry);
 
@@ -217,6 +233,13 @@ class ZipArchive {
   std::int32_t z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
                      std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader, const std::string& name,
                      std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra, bool compress);
+  // z_zip's work; wroteMember tells whether anything went to the stream.
+  std::int32_t zipMember(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                         std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
+                         const std::string& name, std::optional<std::int64_t> date,
+                         std::shared_ptr<ZipExtraField> extra, bool compress, bool& wroteMember);
+  void takeBackFailedMember();
+  std::string writeErrorMessage(int code) const;
   // The deflate stream of the next member, writing into sink: one per
   // archive, restarted for every member.
   ZStream& memberCompressor(IStreamWriter& sink);
@@ -257,6 +280,7 @@ class ZipArchive {
   bool marked = false;
   std::int32_t markEntries = 0;
   std::int64_t startOfDirInArchive = 0;
+  SavedDirectory mSavedDirectory;
   bool writeMode = false;
   bool writeSequentially = false;
 };

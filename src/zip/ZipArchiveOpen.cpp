@@ -121,6 +121,7 @@ bool ZipArchive::finishOpen(bool write, bool success) {
   if (writeMode) {
     // Closing then writes the directory back.
     d->dirty = true;
+    mSavedDirectory.Commit(static_cast<std::uint64_t>(startOfDirInArchive), d->zipStream->Length());
   }
   return success;
 }
