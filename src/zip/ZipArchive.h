@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/BinaryStream.h"
@@ -197,6 +199,9 @@ class ZipArchive {
   ZipConfig::LongFileHeader z_convertShortToLongHeader(const ZipConfig::ShortFileHeader& local) const;
 
   bool z_writeDirectory();
+  // The merged companions whose member a later member of the same name
+  // supersedes: the next open would pair them with that one.
+  std::unordered_set<const ZipEntry*> supersededCompanions() const;
   // Appends the entry's central record; false with errmsg set when the entry
   // cannot give its extra field.
   bool appendEntryRecord(ZipEntry& entry, std::string& records);
@@ -210,6 +215,9 @@ class ZipArchive {
   bool compactMember(std::uint64_t from, std::uint64_t to, const MemoryBlock& central, std::uint64_t& length);
   // A member leaving the list takes its merged AppleDouble companion along.
   void dropCompanion(const std::shared_ptr<ZipEntry>& entry);
+  // The name under which a member takes a companion on open: the stored
+  // bytes without a trailing "/".
+  static std::string_view pairingName(std::string_view storedName);
 
   // Writes one member at startOfDirInArchive (a forward-only output: at its
   // end) and appends its entry; returns the result codes of the adding

@@ -126,6 +126,8 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   const MemoryBlock& z_Header() const { return header; }
   MemoryBlock& z_Header() { return header; }
   std::string z_origEncodedName() const { return std::string(storedName()); }
+  // The same bytes without a copy; valid as long as the entry.
+  std::string_view z_storedName() const { return storedName(); }
   std::string z_origEncodedComment() const { return std::string(storedComment()); }
   bool z_hasDittoNameSet() const { return z_hasDittoName; }
   bool z_isTheAppleDoubleEntry() const { return thisIsTheAppleDoubleEntry; }
