@@ -10,6 +10,7 @@
 #include "platform/EncodedString.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
+#include "zip/ExtractionOptions.h"
 
 namespace velmar {
 
@@ -106,15 +107,14 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   // destination may name nothing when keepPartial is set: then a verification.
   bool Extract(const FolderItem& destination, bool withMacData, bool markExecutables, bool keepPartial,
                bool ignoreBadMacData);
+  bool Extract(const FolderItem& destination, const ExtractionOptions& options);
   bool Verify();
   // MakeDestination followed by Extract, with root as the boundary that
   // link targets must stay inside.
-  bool ExtractBelow(const FolderItem& root, bool withMacData, bool markExecutables, bool keepPartial,
-                    bool ignoreBadMacData);
+  bool ExtractBelow(const FolderItem& root, const ExtractionOptions& options);
   // Extract to destination, with boundary as the folder that link targets
   // must stay inside (the folder tree extracts this way).
-  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, bool withMacData,
-                     bool markExecutables, bool keepPartial, bool ignoreBadMacData);
+  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
   // The member's destination below root; names nothing when the path would
   // leave root or pass through a symbolic link (ErrorMessage says why).
   FolderItem MakeDestination(const FolderItem& root, bool followAliases);

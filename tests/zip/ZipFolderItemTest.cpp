@@ -245,7 +245,7 @@ TEST_F(ZipFolderItemExtractTest, RootIntoNewFolder) {
   EXPECT_EQ(contents(path("new/top.txt")), "top");
 
   // A single file node becomes the destination file; a folder node the folder.
-  ASSERT_TRUE(descend(root, {"a", "d.txt"})->ExtractInto(item("single.txt"), false));
+  ASSERT_TRUE(descend(root, {"a", "d.txt"})->ExtractInto(item("single.txt"), {.withMacData = false}));
   EXPECT_EQ(contents(path("single.txt")), "dd");
   ASSERT_TRUE(root->Child("a")->ExtractInto(item("justA")));
   EXPECT_EQ(listing("justA"), (std::vector<std::string>{"b", "b/c.txt", "d.txt"}));

@@ -89,7 +89,7 @@ class ZipSafeExtractTest : public velmar::test::ScratchFolderTest {
     const FolderItem rootItem(root.empty() ? mDest : root);
     for (std::size_t i = 0; i < expects.size(); ++i) {
       ZipEntry& entry = archive.entry(i);
-      const bool ok = entry.ExtractBelow(rootItem, false, false, false, false);
+      const bool ok = entry.ExtractBelow(rootItem, {.withMacData = false, .markExecutables = false});
       const std::string& name = expects[i].member.name;
       EXPECT_EQ(ok, expects[i].message.empty()) << name << ": " << entry.ErrorMessage();
       if (!ok) {

@@ -31,7 +31,7 @@ bool setScan(Invocation& invocation, const std::string&) {
 }
 
 bool setNoMac(Invocation& invocation, const std::string&) {
-  invocation.withMacData = false;
+  invocation.extraction.withMacData = false;
   return true;
 }
 

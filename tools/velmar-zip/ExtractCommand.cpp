@@ -23,7 +23,7 @@ int ExtractCommand::run(const Invocation& invocation, Console& console) {
   const auto progress = std::make_shared<ExtractProgress>(console, memberCount(*archive));
   archive->SetProgressMonitor(progress);
   const std::shared_ptr<ZipFolderItem> root = archive->Tree(false);
-  const bool extracted = root->ExtractInto(destination, invocation.withMacData);
+  const bool extracted = root->ExtractInto(destination, invocation.extraction);
   progress->clear();
   if (extracted) return 0;
   reportFailedNode(root, console);
