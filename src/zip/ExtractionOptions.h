@@ -18,6 +18,10 @@ struct ExtractionOptions {
   bool keepPartial = false;
   // A damaged AppleDouble companion costs only the Mac data, not the member.
   bool ignoreBadMacData = false;
+  // The folder tree goes on with the next item after one fails, skipping
+  // what lies below a folder it cannot make; each failed node keeps its
+  // message. Otherwise the first failure ends the extraction.
+  bool continueAfterFailure = false;
 };
 
 }  // namespace velmar

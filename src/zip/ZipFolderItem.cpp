@@ -243,7 +243,8 @@ bool ZipFolderItem::ExtractInto(const FolderItem& destination, const ExtractionO
 
 // Depth first with an explicit stack, for the same reason as the destructor:
 // "" components extract into their parent's folder and can nest deeply. The
-// first failure ends the whole extraction.
+// first failure ends the whole extraction unless the options say to go on;
+// then a folder that cannot be made takes only what lies below it along.
 bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionOptions& options) {
   resetError();
   if (!mIsFolder) return extractEntry(destination, destination.Parent(), options);
@@ -255,6 +256,12 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionO
     FolderItem destination;
     std::size_t next = 0;
   };
+  bool allExtracted = true;
+  // Notes a failure; true when the extraction goes on after it.
+  const auto goesOn = [&] {
+    allExtracted = false;
+    return options.continueAfterFailure;
+  };
   std::vector<Frame> stack;
   stack.push_back({shared_from_this(), destination});
   while (!stack.empty()) {
@@ -264,20 +271,24 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionO
       child->resetError();
       FolderItem childDestination;
       bool isNewComponent = false;
-      if (!child->destinationBelow(frame.destination, childDestination, isNewComponent)) return false;
-      if (!child->mIsFolder) {
-        if (!child->extractEntry(childDestination, destination, options)) return false;
-      } else {
-        if (!child->openFolder(childDestination, isNewComponent)) return false;
+      if (!child->destinationBelow(frame.destination, childDestination, isNewComponent)) {
+        if (!goesOn()) return false;
+      } else if (!child->mIsFolder) {
+        if (!child->extractEntry(childDestination, destination, options) && !goesOn()) return false;
+      } else if (child->openFolder(childDestination, isNewComponent)) {
         stack.push_back({std::move(child), std::move(childDestination)});
+      } else if (!goesOn()) {
+        return false;
       }
     } else {
       Frame done = std::move(frame);
       stack.pop_back();
-      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, options)) return false;
+      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, options) && !goesOn()) {
+        return false;
+      }
     }
   }
-  return true;
+  return allExtracted;
 }
 
 bool ZipFolderItem::destinationBelow(const FolderItem& parentDestination, FolderItem& destination,

@@ -74,7 +74,8 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // destination receives the top-level items. Nothing is written outside
   // destination: ".." nodes and symbolic links inside it are refused. On false
   // the reason is in LastErrorMessage of the node that failed (the first
-  // failing child stops the rest and leaves its ancestors' messages empty).
+  // failing child stops the rest, unless options say to go on, and leaves
+  // its ancestors' messages empty).
   bool ExtractInto(const FolderItem& destination);
   bool ExtractInto(const FolderItem& destination, const ExtractionOptions& options);
   const std::string& LastErrorMessage() const;
