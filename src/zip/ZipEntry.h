@@ -113,7 +113,9 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   // link targets must stay inside.
   bool ExtractBelow(const FolderItem& root, const ExtractionOptions& options);
   // Extract to destination, with boundary as the folder that link targets
-  // must stay inside (the folder tree extracts this way).
+  // must stay inside (the folder tree extracts this way). The boundary
+  // itself is the caller's folder: a member that resolves to it changes
+  // nothing about it (no mode, dates or Mac data).
   bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
   // The member's destination below root; names nothing when the path would
   // leave root or pass through a symbolic link (ErrorMessage says why).

@@ -221,6 +221,9 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
       return false;
     }
     if (isLink && !createLink(destination, linkTarget.WrittenData(), boundary)) return false;
+    // A member "./" would otherwise give the caller's folder its mode (0777
+    // opens a home folder to everyone), dates, Mac name or a sidecar beside it.
+    if (isBoundary) return ok;
     FolderItem item = destination;
     applyAttributes(item, macHeader, isLink, options.markExecutables);
     return ok;

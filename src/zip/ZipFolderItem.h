@@ -72,7 +72,8 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // Extracts this node as destination (not into it): a file node becomes the
   // file, a folder node the folder with its contents below it; for the root,
   // destination receives the top-level items. Nothing is written outside
-  // destination: ".." nodes and symbolic links inside it are refused. On false
+  // destination: ".." nodes and symbolic links inside it are refused, and
+  // members that resolve to destination itself leave it as it is. On false
   // the reason is in LastErrorMessage of the node that failed (the first
   // failing child stops the rest, unless options say to go on, and leaves
   // its ancestors' messages empty).
