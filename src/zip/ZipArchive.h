@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/BinaryStream.h"
@@ -203,6 +204,9 @@ class ZipArchive {
   bool z_writeDirectory();
   bool writeDirectoryRecords();
   void putBackSavedDirectory();
+  // The merged companions whose member a later member of the same name
+  // supersedes: the next open would pair them with that one.
+  std::unordered_set<const ZipEntry*> supersededCompanions() const;
   // Appends the entry's central record; false with errmsg set when the entry
   // cannot give its extra field.
   bool appendEntryRecord(ZipEntry& entry, std::string& records);
@@ -226,6 +230,9 @@ class ZipArchive {
                   std::uint64_t rest);
   // A member leaving the list takes its merged AppleDouble companion along.
   void dropCompanion(const std::shared_ptr<ZipEntry>& entry);
+  // The name under which a member takes a companion on open: the stored
+  // bytes without a trailing "/".
+  static std::string_view pairingName(std::string_view storedName);
 
   // Writes one member at startOfDirInArchive (a forward-only output: at its
   // end) and appends its entry; returns the result codes of the adding

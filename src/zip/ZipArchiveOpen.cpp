@@ -279,6 +279,11 @@ std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock header) {
   return entry;
 }
 
+std::string_view ZipArchive::pairingName(std::string_view storedName) {
+  if (storedName.ends_with('/')) storedName.remove_suffix(1);
+  return storedName;
+}
+
 // Pairs the AppleDouble companions with the members read from firstRead on.
 // Only an archive with companion names needs the index; without any, the
 // merge has nothing to do and is skipped.
@@ -292,12 +297,8 @@ void ZipArchive::mergeAppleDoubleEntries(std::size_t firstRead) {
   std::unordered_map<std::string, std::shared_ptr<ZipEntry>> names;
   names.reserve(entries.size() - firstRead);
   for (std::size_t i = firstRead; i < entries.size(); ++i) {
-    std::string key = entries[i]->z_origEncodedName();
-    if (!key.empty() && key.back() == '/') {
-      key.pop_back();
-    }
     // A later member of the same name replaces the earlier one.
-    names.insert_or_assign(std::move(key), entries[i]);
+    names.insert_or_assign(std::string(pairingName(entries[i]->z_storedName())), entries[i]);
   }
   d->mergeDittoEntries(names);
 }

@@ -10,6 +10,7 @@
 #include "platform/EncodedString.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
+#include "zip/ExtractionOptions.h"
 
 namespace velmar {
 
@@ -106,15 +107,16 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   // destination may name nothing when keepPartial is set: then a verification.
   bool Extract(const FolderItem& destination, bool withMacData, bool markExecutables, bool keepPartial,
                bool ignoreBadMacData);
+  bool Extract(const FolderItem& destination, const ExtractionOptions& options);
   bool Verify();
   // MakeDestination followed by Extract, with root as the boundary that
   // link targets must stay inside.
-  bool ExtractBelow(const FolderItem& root, bool withMacData, bool markExecutables, bool keepPartial,
-                    bool ignoreBadMacData);
+  bool ExtractBelow(const FolderItem& root, const ExtractionOptions& options);
   // Extract to destination, with boundary as the folder that link targets
-  // must stay inside (the folder tree extracts this way).
-  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, bool withMacData,
-                     bool markExecutables, bool keepPartial, bool ignoreBadMacData);
+  // must stay inside (the folder tree extracts this way). The boundary
+  // itself is the caller's folder: a member that resolves to it changes
+  // nothing about it (no mode, dates or Mac data).
+  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
   // The member's destination below root; names nothing when the path would
   // leave root or pass through a symbolic link (ErrorMessage says why).
   FolderItem MakeDestination(const FolderItem& root, bool followAliases);
@@ -126,6 +128,8 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   const MemoryBlock& z_Header() const { return header; }
   MemoryBlock& z_Header() { return header; }
   std::string z_origEncodedName() const { return std::string(storedName()); }
+  // The same bytes without a copy; valid as long as the entry.
+  std::string_view z_storedName() const { return storedName(); }
   std::string z_origEncodedComment() const { return std::string(storedComment()); }
   bool z_hasDittoNameSet() const { return z_hasDittoName; }
   bool z_isTheAppleDoubleEntry() const { return thisIsTheAppleDoubleEntry; }

@@ -229,11 +229,13 @@ bool ZipFolderItem::fail(std::string message) {
   return false;
 }
 
-bool ZipFolderItem::ExtractInto(const FolderItem& destination) { return ExtractInto(destination, true); }
+bool ZipFolderItem::ExtractInto(const FolderItem& destination) {
+  return ExtractInto(destination, ExtractionOptions());
+}
 
-bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData) {
+bool ZipFolderItem::ExtractInto(const FolderItem& destination, const ExtractionOptions& options) {
   try {
-    return extractTree(destination, withMacData);
+    return extractTree(destination, options);
   } catch (const RuntimeError&) {
     return fail("Internal error (exception)");
   }
@@ -241,10 +243,11 @@ bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData)
 
 // Depth first with an explicit stack, for the same reason as the destructor:
 // "" components extract into their parent's folder and can nest deeply. The
-// first failure ends the whole extraction.
-bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData) {
+// first failure ends the whole extraction unless the options say to go on;
+// then a folder that cannot be made takes only what lies below it along.
+bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionOptions& options) {
   resetError();
-  if (!mIsFolder) return extractEntry(destination, destination.Parent(), withMacData);
+  if (!mIsFolder) return extractEntry(destination, destination.Parent(), options);
   // The top-level destination is the caller's choice and may be a link.
   if (!openFolder(destination, false)) return false;
 
@@ -252,6 +255,12 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData)
     std::shared_ptr<ZipFolderItem> node;
     FolderItem destination;
     std::size_t next = 0;
+  };
+  bool allExtracted = true;
+  // Notes a failure; true when the extraction goes on after it.
+  const auto goesOn = [&] {
+    allExtracted = false;
+    return options.continueAfterFailure;
   };
   std::vector<Frame> stack;
   stack.push_back({shared_from_this(), destination});
@@ -262,20 +271,24 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData)
       child->resetError();
       FolderItem childDestination;
       bool isNewComponent = false;
-      if (!child->destinationBelow(frame.destination, childDestination, isNewComponent)) return false;
-      if (!child->mIsFolder) {
-        if (!child->extractEntry(childDestination, destination, withMacData)) return false;
-      } else {
-        if (!child->openFolder(childDestination, isNewComponent)) return false;
+      if (!child->destinationBelow(frame.destination, childDestination, isNewComponent)) {
+        if (!goesOn()) return false;
+      } else if (!child->mIsFolder) {
+        if (!child->extractEntry(childDestination, destination, options) && !goesOn()) return false;
+      } else if (child->openFolder(childDestination, isNewComponent)) {
         stack.push_back({std::move(child), std::move(childDestination)});
+      } else if (!goesOn()) {
+        return false;
       }
     } else {
       Frame done = std::move(frame);
       stack.pop_back();
-      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, withMacData)) return false;
+      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, options) && !goesOn()) {
+        return false;
+      }
     }
   }
-  return true;
+  return allExtracted;
 }
 
 bool ZipFolderItem::destinationBelow(const FolderItem& parentDestination, FolderItem& destination,
@@ -309,9 +322,10 @@ bool ZipFolderItem::openFolder(const FolderItem& destination, bool checkLink) {
   return fail("Folder creation failed: " + destination.AbsolutePath());
 }
 
-bool ZipFolderItem::extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData) {
+bool ZipFolderItem::extractEntry(const FolderItem& destination, const FolderItem& boundary,
+                                 const ExtractionOptions& options) {
   if (!mEntry) return true;
-  if (mEntry->ExtractWithin(destination, boundary, withMacData, true, false, false)) return true;
+  if (mEntry->ExtractWithin(destination, boundary, options)) return true;
   return fail(mEntry->ErrorMessage());
 }
 

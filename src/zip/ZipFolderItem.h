@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
+#include "zip/ExtractionOptions.h"
 
 namespace velmar {
 
@@ -71,11 +72,13 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // Extracts this node as destination (not into it): a file node becomes the
   // file, a folder node the folder with its contents below it; for the root,
   // destination receives the top-level items. Nothing is written outside
-  // destination: ".." nodes and symbolic links inside it are refused. On false
+  // destination: ".." nodes and symbolic links inside it are refused, and
+  // members that resolve to destination itself leave it as it is. On false
   // the reason is in LastErrorMessage of the node that failed (the first
-  // failing child stops the rest and leaves its ancestors' messages empty).
+  // failing child stops the rest, unless options say to go on, and leaves
+  // its ancestors' messages empty).
   bool ExtractInto(const FolderItem& destination);
-  bool ExtractInto(const FolderItem& destination, bool withMacData);
+  bool ExtractInto(const FolderItem& destination, const ExtractionOptions& options);
   const std::string& LastErrorMessage() const;
   void resetError() {
     if (mUncommon) mUncommon->mErrMsg.clear();
@@ -153,9 +156,9 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   void walk(Visit visit) const;
 
   // Extraction steps; each sets this node's message when it fails.
-  bool extractTree(const FolderItem& destination, bool withMacData);
+  bool extractTree(const FolderItem& destination, const ExtractionOptions& options);
   bool openFolder(const FolderItem& destination, bool checkLink);
-  bool extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData);
+  bool extractEntry(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
   // This node's destination below the parent's; isNewComponent is false when
   // the node extracts into the parent's destination itself ("" and ".").
   bool destinationBelow(const FolderItem& parentDestination, FolderItem& destination, bool& isNewComponent);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Exceptions.h"
 #include "platform/SystemError.h"
@@ -118,7 +120,8 @@ void ZipArchive::putBackSavedDirectory() {
 
 // Writes the records of the entry list and then those of the companions that
 // were merged out of it, so that the rewritten archive lists every member
-// it listed before.
+// it listed before; except a companion whose member a newer member of its
+// name superseded, which it would describe after the next open.
 bool ZipArchive::writeDirectoryRecords() {
   BinaryStream& stream = *d->zipStream;
   // A failure of an earlier write was dealt with where it happened.
@@ -131,8 +134,10 @@ bool ZipArchive::writeDirectoryRecords() {
     }
     DirectoryOutput out(stream);
     std::size_t count = 0;
+    const std::unordered_set<const ZipEntry*> superseded = supersededCompanions();
     const auto writeRecords = [&](const std::vector<std::shared_ptr<ZipEntry>>& entries, std::size_t first) {
       for (std::size_t i = first; i < entries.size(); ++i) {
+        if (superseded.contains(entries[i].get())) continue;
         if (!appendEntryRecord(*entries[i], out.pending())) {
           return false;
         }
@@ -168,6 +173,28 @@ bool ZipArchive::writeDirectoryRecords() {
     errmsg = "Internal error (Exception in z_writeDirectory)";
     return false;
   }
+}
+
+// Walks the list from its end: a member with a companion is superseded when
+// a member of its name came later. Only the names of members with a
+// companion are kept, so archives without companions cost nothing.
+std::unordered_set<const ZipEntry*> ZipArchive::supersededCompanions() const {
+  std::unordered_set<const ZipEntry*> superseded;
+  std::unordered_map<std::string_view, bool> metLater;  // by pairing name
+  for (const auto& [member, companion] : d->appleDoubleEntries) {
+    metLater.emplace(pairingName(member->z_storedName()), false);
+  }
+  if (metLater.empty()) return superseded;
+  for (std::size_t i = d->entries_1.size(); i-- > 1;) {
+    const ZipEntry& entry = *d->entries_1[i];
+    const auto name = metLater.find(pairingName(entry.z_storedName()));
+    if (name == metLater.end()) continue;
+    if (name->second) {
+      if (const std::shared_ptr<ZipEntry> companion = entry.z_appleDoubleEntry()) superseded.insert(companion.get());
+    }
+    name->second = true;
+  }
+  return superseded;
 }
 
 bool ZipArchive::appendEntryRecord(ZipEntry& entry, std::string& records) {
