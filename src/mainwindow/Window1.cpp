@@ -20,6 +20,7 @@
 #include "app/App.h"
 #include "app/Menu.h"
 #include "app/Module1.h"
+#include "platform/qt/Dialogs.h"
 #include "views/DirViewList.h"
 #include "zip/ZipArchive.h"
 
@@ -345,8 +346,13 @@ void Window1::connectHandlers() {
   connect(DownloadWahl, &QPushButton::clicked, this, &Window1::DownloadWahl_Action);
   connect(DownloadWahl2, &QPushButton::clicked, this, &Window1::DownloadWahl2_Action);
   connect(PushButton3, &QPushButton::clicked, this, &Window1::PushButton3_Action);
+  connect(ProgrammWahl, &QPushButton::clicked, this, &Window1::ProgrammWahl_Action);
+  connect(ProgrammWahl2, &QPushButton::clicked, this, &Window1::ProgrammWahl2_Action);
+  connect(Installiere, &QPushButton::clicked, this, &Window1::Installiere_Action);
   connect(AusgangWin, &QToolButton::clicked, this, &Window1::AusgangWin_Action);
 }
+
+void Window1::tell(const std::string& message) { Dialogs::current().messageBox(message); }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == InfoKomp1 && event->type() == QEvent::MouseButtonPress) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mainwindow/PlatformVariant.h"
 
@@ -26,7 +27,8 @@ class ZipArchive;
 // The installer's main window: the program catalogue on the left, the three
 // steps in the middle, the Downloads folder and the archive listing on the
 // right. The handlers live in files by concern (Window1Catalogue.cpp,
-// Window1Download.cpp, Window1Info.cpp, Window1ProgramFolder.cpp); this
+// Window1Download.cpp, Window1Install.cpp, Window1Info.cpp,
+// Window1ProgramFolder.cpp); this
 // file's .cpp builds the layout.
 class Window1 : public QMainWindow {
   Q_OBJECT
@@ -66,6 +68,23 @@ class Window1 : public QMainWindow {
   void DownloadWahl_Action();
   void DownloadWahl2_Action();
 
+  // Installation (Window1Install.cpp).
+  void Installiere_Action();
+  // Installs the program of that name (with or without the Mac suffix).
+  void install(const std::string& name);
+  // Deletes a file, a link or a folder with everything in it, last item first.
+  // A link is deleted itself at every level, never what it points to. False,
+  // with the rest left in place, at the first item that cannot go (locked);
+  // false for an item that names nothing.
+  static bool deleteItem(const FolderItem& item);
+
+  // The program folder's buttons (Window1ProgramFolder.cpp).
+  // Lets the user choose the program folder; path (and the result) becomes
+  // the choice, or its subfolder of that name, made when missing. Unchanged when cancelled.
+  std::string OrdnerProgramm(const std::string& name, std::string& path);
+  void ProgrammWahl_Action();
+  void ProgrammWahl2_Action();
+
   // "Zeige/Wähle": opens the folder-structure window on the folder around the
   // program folder; a folder chosen there is shown but stored only by "sichern".
   void PushButton3_Action();
@@ -95,8 +114,18 @@ class Window1 : public QMainWindow {
   void buildLists(QWidget* content);
   void buildPictures(QWidget* content);
   void connectHandlers();
+  // A message box with an OK button.
+  static void tell(const std::string& message);
   // The index of the first radio button set, in catalogue scan order; 6 when none is.
   int selectedProgram() const;
+  // On the Mac variant downloadName gets the Mac suffix, once.
+  void extendDownloadName();
+  // Puts copies of sources into folder, each replacing the old item of its
+  // name as a whole, with the progress window. False, with folder as it was,
+  // when a copy failed or was cancelled; tells "Löschen nicht möglich." for
+  // an old item that is left.
+  bool replaceItems(const FolderItem& folder, const std::vector<FolderItem>& sources, const QString& title,
+                    const QString& action);
 
   PlatformVariant mVariant;
   std::string descript;
