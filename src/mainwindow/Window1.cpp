@@ -348,7 +348,15 @@ void Window1::connectHandlers() {
   connect(PushButton3, &QPushButton::clicked, this, &Window1::PushButton3_Action);
   connect(ProgrammWahl, &QPushButton::clicked, this, &Window1::ProgrammWahl_Action);
   connect(ProgrammWahl2, &QPushButton::clicked, this, &Window1::ProgrammWahl2_Action);
+  connect(Entpacken, &QPushButton::clicked, this, &Window1::Entpacken_Action);
   connect(Installiere, &QPushButton::clicked, this, &Window1::Installiere_Action);
+  connect(theList, &QTreeWidget::itemExpanded, this, &Window1::theList_ExpandRow);
+  // The children are added anew at the next expansion. A fill in progress
+  // may be below the row, so it stops.
+  connect(theList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) {
+    ++mListGeneration;
+    qDeleteAll(row->takeChildren());
+  });
   connect(AusgangWin, &QToolButton::clicked, this, &Window1::AusgangWin_Action);
 }
 
