@@ -350,6 +350,7 @@ void Window1::connectHandlers() {
   connect(ProgrammWahl2, &QPushButton::clicked, this, &Window1::ProgrammWahl2_Action);
   connect(Entpacken, &QPushButton::clicked, this, &Window1::Entpacken_Action);
   connect(Installiere, &QPushButton::clicked, this, &Window1::Installiere_Action);
+  connect(Installiere1, &QPushButton::clicked, this, &Window1::Installiere1_Action);
   connect(theList, &QTreeWidget::itemExpanded, this, &Window1::theList_ExpandRow);
   // The children are added anew at the next expansion. A fill in progress
   // may be below the row, so it stops.

@@ -31,7 +31,7 @@ class ZipFolderItem;
 // steps in the middle, the Downloads folder and the archive listing on the
 // right. The handlers live in files by concern (Window1Catalogue.cpp,
 // Window1Download.cpp, Window1Listing.cpp, Window1Install.cpp,
-// Window1Info.cpp, Window1ProgramFolder.cpp); this
+// Window1Transfer.cpp, Window1Info.cpp, Window1ProgramFolder.cpp); this
 // file's .cpp builds the layout.
 class Window1 : public QMainWindow {
   Q_OBJECT
@@ -98,6 +98,11 @@ class Window1 : public QMainWindow {
   // with the rest left in place, at the first item that cannot go (locked);
   // false for an item that names nothing.
   static bool deleteItem(const FolderItem& item);
+
+  // Manual transfer of extra items (Window1Transfer.cpp).
+  void Installiere1_Action();
+  // Copies the item of that name from the extracted folder into the program folder.
+  void install1(std::string name);
 
   // The program folder's buttons (Window1ProgramFolder.cpp).
   // Lets the user choose the program folder; path (and the result) becomes
