@@ -146,6 +146,8 @@ class Window1 : public QMainWindow {
   int selectedProgram() const;
   // On the Mac variant downloadName gets the Mac suffix, once.
   void extendDownloadName();
+  // Removes every row of theList; a fill in progress stops.
+  void clearList();
   // Runs node's extraction with the progress window; "Abbruch" aborts it.
   bool extractWithProgress(ZipFolderItem& node, const FolderItem& target);
   // Puts copies of sources into folder, each replacing the old item of its

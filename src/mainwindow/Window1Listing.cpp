@@ -24,7 +24,8 @@ namespace velmar {
 namespace {
 
 constexpr const char* kNoDownloadsFolder = "Der Download-Ordner existiert nicht.";
-constexpr const char* kArchiveMissing = ".zip ist nicht vorhanden.";
+constexpr const char* kArchiveExtension = ".zip";
+constexpr const char* kArchiveMissing = " ist nicht vorhanden.";
 constexpr const char* kNotAFolder = "You did not choose a directory but a file.";
 constexpr const char* kExtracted = "Erfolgreich extrahiert.";
 constexpr const char* kExtractionFailed = "Error: ";
@@ -90,8 +91,7 @@ const ZipFolderItem* failedNode(const ZipFolderItem& root) {
 
 void Window1::Prgr_Action(int /*index*/) {
   if (ProgrSelected()) {
-    theList->clear();
-    ++mListGeneration;
+    clearList();
     ZIPDaten();
   }
 }
@@ -102,7 +102,7 @@ void Window1::ZIPDaten() {
     return;
   }
   extendDownloadName();
-  FolderItem archive = Module1::downfolder.Child(Module1::downloadName + ".zip");
+  FolderItem archive = Module1::downfolder.Child(Module1::downloadName + kArchiveExtension);
   if (archive.Exists()) {
     // Not every file system keeps a creation date.
     std::optional<std::int64_t> created = archive.CreationDate();
@@ -112,7 +112,7 @@ void Window1::ZIPDaten() {
     ShowZipFile(archive, TextEncoding::UTF8());
     return;
   }
-  tell(Module1::downloadName + kArchiveMissing);
+  tell(Module1::downloadName + kArchiveExtension + kArchiveMissing);
   Datumsfeld->clear();
   archiveInfo1->clear();
   closeZipFile();
@@ -133,9 +133,13 @@ void Window1::ShowZipFile(const FolderItem& file, const TextEncoding& encoding) 
 }
 
 void Window1::closeZipFile() {
+  clearList();
+  zar.reset();
+}
+
+void Window1::clearList() {
   theList->clear();
   ++mListGeneration;
-  zar.reset();
 }
 
 void Window1::rebuildList() {
@@ -144,8 +148,7 @@ void Window1::rebuildList() {
   const std::shared_ptr<ZipFolderItem> root = zar->Tree(false);
   root->TotalItemCount();
   archiveInfo1->setText(totalsText(*root));
-  theList->clear();
-  ++mListGeneration;
+  clearList();
   addChildrenToList(root, nullptr);
 }
 
@@ -210,7 +213,7 @@ void Window1::extractFolder(const std::shared_ptr<ZipFolderItem>& node) {
 
 bool Window1::extractWithProgress(ZipFolderItem& node, const FolderItem& target) {
   ProgressWindow window(this, QString::fromUtf8(kExtractingTitle),
-                        QString::fromStdString(Module1::downloadName + ".zip wird extrahiert."),
+                        QString::fromStdString(Module1::downloadName + kArchiveExtension + " wird extrahiert."),
                         node.TotalCompressedBytes());
   zar->SetProgressMonitor(std::make_shared<ExtractionProgress>(window));
   const bool extracted = node.ExtractInto(target);

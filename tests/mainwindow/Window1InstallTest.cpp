@@ -87,6 +87,19 @@ TEST_F(Window1InstallTest, ANewVersionReplacesTheOldOneWhole) {
   }
 }
 
+TEST_F(Window1InstallTest, AnOldItemThatIsALinkIsReplacedButWhatItPointsToStays) {
+  extractNew(kVariants[0]);
+  makeFolder("elsewhere");
+  makeFile("elsewhere/precious.txt", "keep me");
+  makeFolder("Programme/Velmar");
+  std::filesystem::create_directory_symlink(path("elsewhere"), program() + "/VelmarMac.app");
+  Window1& window = windowWith(0);
+  click(window, "Installiere");
+  EXPECT_EQ(mDialogs.messages, std::vector<std::string>{kVariants[0].installed});
+  EXPECT_EQ(contentsBelow(program()), expectedNew(kVariants[0]));
+  EXPECT_EQ(contentsBelow(path("elsewhere")), (std::map<std::string, std::string>{{"precious.txt", "keep me"}}));
+}
+
 TEST_F(Window1InstallTest, TheManualNameDropsOnlyAFinalMac) {
   extractNew(kVariants[0]);
   makeFile("app/Downloads/VelmarMac/AnlVelmarMac.pdf", "not this one");
