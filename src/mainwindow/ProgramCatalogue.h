@@ -29,5 +29,14 @@ const CatalogueEntry* byIndex(int index);
 // Compared without regard to letter case; nullptr for other names.
 const CatalogueEntry* byDownloadName(std::string_view name);
 
+// Archive and folder names of the Mac variant end in this.
+inline constexpr std::string_view kMacSuffix = "Mac";
+// Whether name ends in kMacSuffix, letter case ignored.
+bool endsInMacSuffix(std::string_view name);
+// name with kMacSuffix appended, unless it ends in it already.
+std::string withMacSuffix(std::string_view name);
+// name without a final kMacSuffix.
+std::string withoutMacSuffix(std::string_view name);
+
 }  // namespace ProgramCatalogue
 }  // namespace velmar
