@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
 constexpr std::uint16_t kHighestVersionNeeded = 20;
-constexpr std::uint16_t kDataDescriptorFlag = 8;
 
 constexpr std::size_t kSearchChunkSize = 0x40000;
 constexpr std::string_view kDescriptorKey("PK\x07\x08", 4);
@@ -70,7 +69,7 @@ bool ZipArchive::scanMember(std::uint64_t& position, bool& abort) {
   header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(position));
   // Held here: a repair may drop this entry from the list while its header is searched for.
   const std::shared_ptr<ZipEntry> entry = appendEntry(std::move(header));
-  if (local.compressedSize == 0 && (local.flags & kDataDescriptorFlag) != 0) {
+  if (local.compressedSize == 0 && (local.flags & ZipConfig::kDataDescriptorFlag) != 0) {
     if (!z_findEndOfData(stream, entry->z_Header(), abort)) {
       return false;
     }

@@ -20,6 +20,9 @@ inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
 inline constexpr std::size_t kEndOfCentralDirSize = 22;
 inline constexpr std::size_t kDataDescriptorSize = 16;
 
+// General purpose flag bit 3: CRC and sizes follow the data in a data descriptor.
+inline constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+
 // The central directory file header, field by field as on disk.
 struct LongFileHeader {
   static constexpr std::size_t kSize = 46;

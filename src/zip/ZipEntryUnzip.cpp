@@ -18,7 +18,6 @@ namespace velmar {
 namespace {
 
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::int32_t kStored = 0;
 constexpr std::int32_t kDeflated = 8;
 
@@ -166,7 +165,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
       mMacBinaryDetection = false;
     }
   }
-  if ((mLocal.flags & kDataDescriptorFlag) != 0) {
+  if ((mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0) {
     takeCentralValues();
     if (mAppleDoubleMode && mLocal.uncompressedSize < kAppleDoubleMinSize) {
       if (mHeaderOnly) return true;
