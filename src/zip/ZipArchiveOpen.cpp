@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -143,7 +144,7 @@ void ZipArchive::z_readDirectory(bool scanLocalHeaders, bool mergeAppleDouble, b
   }
   const std::size_t firstRead = d->entries_1.size();
   const bool empty = location.count == 0 && location.size <= 0;
-  if (!empty && !readCentralDirectory(location)) {
+  if (!empty && !(readCentralDirectory(location) && checkMemberLayout(location, firstRead))) {
     return;
   }
   if (mergeAppleDouble) {
@@ -235,6 +236,18 @@ bool ZipArchive::readCentralDirectory(const DirectoryLocation& location) {
     }
     Yield();
   } while (stream.Position() < end);
+  return true;
+}
+
+// The records read from firstRead on describe the archive just read; those
+// of an earlier failed open before them do not.
+bool ZipArchive::checkMemberLayout(const DirectoryLocation& location, std::size_t firstRead) {
+  const auto start = static_cast<std::uint64_t>(startOfDirInArchive);
+  const std::span<const std::shared_ptr<ZipEntry>> read(d->entries_1.begin() + firstRead, d->entries_1.end());
+  if (!d->memberLayout.build(read, start, start + static_cast<std::uint64_t>(location.size))) {
+    errmsg = ZipMemberLayout::kOverlapMessage;
+    return false;
+  }
   return true;
 }
 

@@ -50,6 +50,8 @@ void ZipArchive::z_scanLocalHeaders(bool mergeAppleDouble, bool& abort) {
   centralDirCorrupted = true;
   d->entries_1.resize(1);
   d->mergedEntries.clear();
+  // A forward walk finds each header after the data before it: nothing overlaps.
+  d->memberLayout.clear();
   const std::uint64_t length = d->zipStream->Length();
   reportScanProgress(0, abort);
   std::uint64_t position = 0;

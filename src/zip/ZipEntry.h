@@ -84,6 +84,10 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   std::int32_t OSMadeBy() const;
   std::int32_t ExternalFileAttributes() const;
   std::uint32_t CRC32() const;
+  std::uint32_t LocalHeaderOffset() const;
+  // Other records of the archive share this member's local header and data:
+  // duplicates as AddFakeDuplicate makes them.
+  bool SharesLocalHeader() const;
   bool IsDirectory() const { return isFolder; }
   bool IsEncrypted() const;
   bool IsTextFile() const;

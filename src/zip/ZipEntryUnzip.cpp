@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/BinaryStream.h"
@@ -11,6 +12,7 @@
 #include "zip/ZipBinaryStreamReader.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipMemberLayout.h"
 #include "zip/ZipProgressNotifier.h"
 
 namespace velmar {
@@ -90,6 +92,7 @@ class ZipEntry::Unzipper {
   bool readLocalHeader();
   void takeCentralValues();
   bool headersMatch() const;
+  bool endsBeforeNextPart() const;
   bool openSource();
   void measureInflated();
   bool openDataOutput();
@@ -177,6 +180,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
     }
   }
   if (!headersMatch()) return fail("File Headers mismatch");
+  if (!endsBeforeNextPart()) return fail(ZipMemberLayout::kOverlapMessage);
   if ((mLocal.flags & kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
   if (!openSource() || !openDataOutput() || !copyData()) return false;
 
@@ -238,6 +242,17 @@ bool ZipEntry::Unzipper::headersMatch() const {
   return mEntry.CompressionMethod() == mLocal.method && mEntry.CRC32() == mLocal.crc32 &&
          mEntry.CompressedSize() == mLocal.compressedSize && mEntry.Size() == mLocal.uncompressedSize &&
          flagsMatch;
+}
+
+// The central records bound a member only from below: its local header may
+// name it otherwise and carry another extra field. Its exact extent is
+// checked here, against where the next member or the directory starts.
+bool ZipEntry::Unzipper::endsBeforeNextPart() const {
+  const std::optional<std::uint64_t> next =
+      mData.memberLayout.nextStart(mEntry.header.UInt32Value(kLocalHeaderOffset));
+  const bool withDescriptor = (mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0;
+  const std::uint64_t descriptor = withDescriptor ? ZipConfig::kUnsignedDataDescriptorSize : 0;
+  return !next || mDataStart + mCompressedSize + descriptor <= *next;
 }
 
 bool ZipEntry::Unzipper::openSource() {

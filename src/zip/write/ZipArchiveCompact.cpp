@@ -79,6 +79,8 @@ bool ZipArchive::Compact() {
       Yield();
     }
     startOfDirInArchive = static_cast<std::int64_t>(written + length);
+    // The members now lie one after the other, where the layout does not know them.
+    d->memberLayout.clear();
     if (!d->zipStream->Flush()) throw RuntimeError("Writing the moved members failed");
     return true;
   } catch (const RuntimeError&) {
