@@ -232,8 +232,14 @@ bool ZipFolderItem::fail(std::string message) {
 bool ZipFolderItem::ExtractInto(const FolderItem& destination) { return ExtractInto(destination, true); }
 
 bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData) {
+  ZipExtractOptions options;
+  options.withMacData = withMacData;
+  return ExtractInto(destination, options);
+}
+
+bool ZipFolderItem::ExtractInto(const FolderItem& destination, const ZipExtractOptions& options) {
   try {
-    return extractTree(destination, withMacData);
+    return extractTree(destination, options);
   } catch (const RuntimeError&) {
     return fail("Internal error (exception)");
   }
@@ -242,9 +248,9 @@ bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData)
 // Depth first with an explicit stack, for the same reason as the destructor:
 // "" components extract into their parent's folder and can nest deeply. The
 // first failure ends the whole extraction.
-bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData) {
+bool ZipFolderItem::extractTree(const FolderItem& destination, const ZipExtractOptions& options) {
   resetError();
-  if (!mIsFolder) return extractEntry(destination, destination.Parent(), withMacData);
+  if (!mIsFolder) return extractEntry(destination, destination.Parent(), options);
   // The top-level destination is the caller's choice and may be a link.
   if (!openFolder(destination, false)) return false;
 
@@ -264,7 +270,7 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData)
       bool isNewComponent = false;
       if (!child->destinationBelow(frame.destination, childDestination, isNewComponent)) return false;
       if (!child->mIsFolder) {
-        if (!child->extractEntry(childDestination, destination, withMacData)) return false;
+        if (!child->extractEntry(childDestination, destination, options)) return false;
       } else {
         if (!child->openFolder(childDestination, isNewComponent)) return false;
         stack.push_back({std::move(child), std::move(childDestination)});
@@ -272,7 +278,7 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData)
     } else {
       Frame done = std::move(frame);
       stack.pop_back();
-      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, withMacData)) return false;
+      if (done.node->mEntry && !done.node->extractEntry(done.destination, destination, options)) return false;
     }
   }
   return true;
@@ -309,9 +315,11 @@ bool ZipFolderItem::openFolder(const FolderItem& destination, bool checkLink) {
   return fail("Folder creation failed: " + destination.AbsolutePath());
 }
 
-bool ZipFolderItem::extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData) {
+bool ZipFolderItem::extractEntry(const FolderItem& destination, const FolderItem& boundary,
+                                 const ZipExtractOptions& options) {
   if (!mEntry) return true;
-  if (mEntry->ExtractWithin(destination, boundary, withMacData, true, false, false)) return true;
+  const bool keepPartial = options.partialOutput == ZipExtractOptions::PartialOutput::Keep;
+  if (mEntry->ExtractWithin(destination, boundary, options.withMacData, true, keepPartial, false)) return true;
   return fail(mEntry->ErrorMessage());
 }
 

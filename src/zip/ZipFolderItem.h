@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
+#include "zip/ZipExtractOptions.h"
 
 namespace velmar {
 
@@ -74,8 +75,10 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   // destination: ".." nodes and symbolic links inside it are refused. On false
   // the reason is in LastErrorMessage of the node that failed (the first
   // failing child stops the rest and leaves its ancestors' messages empty).
+  // Without options: with the Mac data, and a failed member leaves nothing.
   bool ExtractInto(const FolderItem& destination);
   bool ExtractInto(const FolderItem& destination, bool withMacData);
+  bool ExtractInto(const FolderItem& destination, const ZipExtractOptions& options);
   const std::string& LastErrorMessage() const;
   void resetError() {
     if (mUncommon) mUncommon->mErrMsg.clear();
@@ -153,9 +156,9 @@ class ZipFolderItem : public std::enable_shared_from_this<ZipFolderItem> {
   void walk(Visit visit) const;
 
   // Extraction steps; each sets this node's message when it fails.
-  bool extractTree(const FolderItem& destination, bool withMacData);
+  bool extractTree(const FolderItem& destination, const ZipExtractOptions& options);
   bool openFolder(const FolderItem& destination, bool checkLink);
-  bool extractEntry(const FolderItem& destination, const FolderItem& boundary, bool withMacData);
+  bool extractEntry(const FolderItem& destination, const FolderItem& boundary, const ZipExtractOptions& options);
   // This node's destination below the parent's; isNewComponent is false when
   // the node extracts into the parent's destination itself ("" and ".").
   bool destinationBelow(const FolderItem& parentDestination, FolderItem& destination, bool& isNewComponent);

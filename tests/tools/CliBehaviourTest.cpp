@@ -85,7 +85,7 @@ TEST_F(CliBehaviourTest, ExitCodesAndMessages) {
       EXPECT_EQ(result.out, "") << c.name;
     }
   }
-  EXPECT_NE(runVelmarZip({"--help"}).out.find("extract [--scan] [--no-mac] [--encoding NAME] ARCHIVE DEST"),
+  EXPECT_NE(runVelmarZip({"--help"}).out.find("extract [--scan] [--no-mac] [--keep-partial] [--encoding NAME] ARCHIVE DEST"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(path("never")));
   EXPECT_EQ(runVelmarZip({"extract", missing, path("never")}).exitCode, 1);
@@ -276,6 +276,36 @@ TEST_F(CliBehaviourTest, DamagedMemberFailsTestAndStopsExtract) {
   EXPECT_EQ(readFile(dest + "/good.txt"), "good\n");
   EXPECT_FALSE(std::filesystem::exists(dest + "/bad.txt")) << "a failed member leaves nothing behind";
   EXPECT_FALSE(std::filesystem::exists(dest + "/last.txt")) << "the tree stops at the first failure";
+}
+
+// Found by --scan, a stored member whose descriptor never came runs to the
+// end of the file, over the member after it and the directory.
+TEST_F(CliBehaviourTest, StoredMemberWithoutItsDescriptorFailsAndStaysOnlyWhenKept) {
+  FixtureMember lost = member("lost.txt", "its descriptor never came\n", 0);
+  lost.flags = ZipConfig::kDataDescriptorFlag;
+  lost.tweak = [](ZipConfig::ShortFileHeader& local, ZipConfig::LongFileHeader&) {
+    local.crc32 = local.compressedSize = local.uncompressedSize = 0;
+  };
+  ZipFixture fixture;
+  fixture.add("first.txt", "first\n", 0).add(lost).add("after.txt", "after\n", 0);
+  const std::string zip = writeArchive("lost.zip", fixture);
+  const std::string toTheEnd = fixture.bytes().substr(fixture.localHeaderOffsets()[1] + 30 + lost.name.size());
+  const std::string failure = "lost.txt: Incomplete (no data descriptor ends the stored data)\n";
+
+  const ProcessResult tested = runVelmarZip({"test", "--scan", zip});
+  EXPECT_EQ(tested.exitCode, 1);
+  EXPECT_EQ(tested.out, failure);
+
+  const ProcessResult dropped = runVelmarZip({"extract", "--scan", zip, path("dropped")});
+  EXPECT_EQ(dropped.exitCode, 1);
+  EXPECT_EQ(dropped.err, failure);
+  EXPECT_EQ(readFile(path("dropped/first.txt")), "first\n");
+  EXPECT_FALSE(std::filesystem::exists(path("dropped/lost.txt")));
+
+  const ProcessResult kept = runVelmarZip({"extract", "--scan", "--keep-partial", zip, path("kept")});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.err, failure);
+  EXPECT_EQ(readFile(path("kept/lost.txt")), toTheEnd);
 }
 
 // Members that try to leave the destination, made the way an attacker would

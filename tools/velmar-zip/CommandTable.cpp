@@ -35,6 +35,11 @@ bool setNoMac(Invocation& invocation, const std::string&) {
   return true;
 }
 
+bool setKeepPartial(Invocation& invocation, const std::string&) {
+  invocation.keepPartial = true;
+  return true;
+}
+
 bool setStore(Invocation& invocation, const std::string&) {
   invocation.store = true;
   return true;
@@ -97,6 +102,7 @@ const std::vector<OptionSpec>& CommandTable::options() {
       {"--encoding", "NAME", "names are utf-8 (default), cp437, cp1252 or macroman", &setEncoding},
       {"--scan", "", "find the members from their local headers (damaged archives)", &setScan},
       {"--no-mac", "", "leave out the Mac data: no \"._name\" files", &setNoMac},
+      {"--keep-partial", "", "keep what was written of a member that fails", &setKeepPartial},
       {"--store", "", "store every member without compression", &setStore},
       {"--mac-mode", "0|1|2", "MacBinary for: 0 no file, 1 files with a resource fork\n"
                               "(default), 2 every file", &setMacMode},
@@ -131,14 +137,14 @@ const std::vector<CommandSpec>& CommandTable::commands() {
        "each one that fails and exits with 1 if any did.",
        &TestCommand::run},
       {"extract",
-       {"--scan", "--no-mac", "--encoding"},
+       {"--scan", "--no-mac", "--keep-partial", "--encoding"},
        {"ARCHIVE", "DEST"},
        "Extracts the folder tree into DEST (created if missing), with resource\n"
        "forks, type, creator and Finder flags in \"._name\" files beside the\n"
        "items. Stops at the first item that fails or would land outside DEST\n"
        "(\"..\", absolute or escaping link targets, writing through a link),\n"
        "reports it on stderr as \"name: message\" and exits with 1; what was\n"
-       "extracted before it stays.",
+       "extracted before it stays, the failed file only with --keep-partial.",
        &ExtractCommand::run},
       {"add",
        {"--store", "--mac-mode"},

@@ -23,7 +23,10 @@ int ExtractCommand::run(const Invocation& invocation, Console& console) {
   const auto progress = std::make_shared<ExtractProgress>(console, memberCount(*archive));
   archive->SetProgressMonitor(progress);
   const std::shared_ptr<ZipFolderItem> root = archive->Tree(false);
-  const bool extracted = root->ExtractInto(destination, invocation.withMacData);
+  ZipExtractOptions options;
+  options.withMacData = invocation.withMacData;
+  if (invocation.keepPartial) options.partialOutput = ZipExtractOptions::PartialOutput::Keep;
+  const bool extracted = root->ExtractInto(destination, options);
   progress->clear();
   if (extracted) return 0;
   reportFailedNode(root, console);

@@ -13,7 +13,7 @@ class ZipFolderItem;
 
 namespace velmar::cli {
 
-// velmar-zip extract [--scan] [--no-mac] [--encoding NAME] ARCHIVE DEST:
+// velmar-zip extract [--scan] [--no-mac] [--keep-partial] [--encoding NAME] ARCHIVE DEST:
 // the folder tree into DEST, up to the first item that fails.
 class ExtractCommand {
  public:

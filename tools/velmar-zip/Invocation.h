@@ -18,6 +18,8 @@ struct Invocation {
   bool scan = false;
   // Resource forks, type, creator and Finder flags into "._name" sidecars.
   bool withMacData = true;
+  // A member that fails part way keeps what was written of it.
+  bool keepPartial = false;
   TextEncoding encoding = ZipArchive::EncodedAsUnicode();
   // Adding: members stored without compression, and the MacBinary mode
   // (0 never, 1 files with a resource fork, 2 every file).
