@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/FolderItem.h"
 #include "platform/MacMetadata.h"
 #include "platform/MacMetadataStore.h"
 #include "support/MacFixtures.h"
+#include "support/ZipBombFixtures.h"
 #include "support/ZipFixture.h"
 #include "tools/CliTestSupport.h"
+#include "zip/ZipArchive.h"
 
 namespace velmar::cli::test {
 namespace {
@@ -276,6 +279,51 @@ TEST_F(CliBehaviourTest, DamagedMemberFailsTestAndStopsExtract) {
   EXPECT_EQ(readFile(dest + "/good.txt"), "good\n");
   EXPECT_FALSE(std::filesystem::exists(dest + "/bad.txt")) << "a failed member leaves nothing behind";
   EXPECT_FALSE(std::filesystem::exists(dest + "/last.txt")) << "the tree stops at the first failure";
+}
+
+TEST_F(CliBehaviourTest, ZipBombsAreRefusedBeforeAnyMemberIsRead) {
+  const struct {
+    const char* shape;
+    std::string bytes;
+  } bombs[] = {
+      {"members quoting the next one's header", velmar::testing::quotingMembers()},
+      {"records sharing a member", velmar::testing::recordsSharingOneMember(false)},
+      {"stored member over the directory", velmar::testing::storedOverTheDirectory()},
+  };
+  for (const auto& bomb : bombs) {
+    const std::string zip = writeFile("bomb.zip", bomb.bytes);
+    EXPECT_NE(runProcess({"unzip", "-tqq", zip}).exitCode, 0) << bomb.shape << ": the peer refuses it too";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"test", zip}, {"extract", zip, path("dest")}}) {
+      const ProcessResult result = runVelmarZip(args);
+      EXPECT_EQ(result.exitCode, 1) << bomb.shape << ", " << args[0];
+      EXPECT_EQ(result.err, "velmar-zip: Overlapped components (possible zip bomb)\n") << bomb.shape;
+      EXPECT_EQ(result.out, "") << bomb.shape;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("dest"))) << bomb.shape;
+  }
+}
+
+// The installer's own duplicates name one member's data twice.
+TEST_F(CliBehaviourTest, DuplicatesSharingOneMemberListTestAndExtract) {
+  const std::string zip = writeArchive("dup.zip", ZipFixture().add("orig.txt", "one copy of the data\n"));
+  {
+    ZipArchive archive;
+    ASSERT_TRUE(archive.Open(FolderItem(zip), true)) << archive.ErrorMessage();
+    ASSERT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "dir/copy.txt", 1600000000, nullptr), 2)
+        << archive.ErrorMessage();
+    ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
+  }
+  const ProcessResult listed = runVelmarZip({"list", zip});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find(" orig.txt\n"), std::string::npos) << listed.out;
+  EXPECT_TRUE(listed.out.ends_with(" dir/copy.txt\n")) << listed.out;
+  const ProcessResult tested = runVelmarZip({"test", zip});
+  EXPECT_EQ(tested.exitCode, 0) << tested.out;
+  EXPECT_EQ(tested.out, "");
+  const ProcessResult extracted = runVelmarZip({"extract", zip, path("dest")});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(readFile(path("dest/orig.txt")), "one copy of the data\n");
+  EXPECT_EQ(readFile(path("dest/dir/copy.txt")), "one copy of the data\n");
 }
 
 // Found by --scan, a stored member whose descriptor never came runs to the
