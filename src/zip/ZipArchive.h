@@ -189,7 +189,7 @@ class ZipArchive {
   bool readCentralDirectory(const DirectoryLocation& location);
   bool readDirectoryRecord(std::int32_t& remaining);
   // Refuses members that overlap each other or the directory.
-  bool checkMemberLayout(const DirectoryLocation& location, std::size_t firstRead);
+  bool checkMemberLayout(std::size_t firstRead);
   // Reads the name, extra field and comment that follow header in the
   // stream and appends the member to the entry list.
   std::shared_ptr<ZipEntry> appendEntry(MemoryBlock header);

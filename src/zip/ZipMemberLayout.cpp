@@ -4,7 +4,7 @@
 #include <limits>
 #include <numeric>
 
-#include "platform/MemoryBlock.h"
+#include "platform/ByteOrder.h"
 #include "platform/Yield.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
@@ -16,33 +16,29 @@ namespace {
 constexpr std::uint64_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
 constexpr std::uint64_t kNothingFollows = std::numeric_limits<std::uint64_t>::max();
 
-// The central records in the order of their local headers.
-class SortedRecords {
- public:
-  // Writers lay members out in directory order, so a sort is rarely needed.
-  SortedRecords(std::span<const std::shared_ptr<ZipEntry>> entries, const std::vector<std::uint32_t>& starts)
-      : mEntries(entries), mStarts(starts) {
-    if (std::is_sorted(starts.begin(), starts.end())) return;
-    mOrder.resize(starts.size());
-    std::iota(mOrder.begin(), mOrder.end(), 0u);
-    std::stable_sort(mOrder.begin(), mOrder.end(),
-                     [&starts](std::uint32_t a, std::uint32_t b) { return starts[a] < starts[b]; });
-  }
+// A field of a central record read straight from its bytes, for what runs on
+// every record of a directory: the block's checked accessors cost more than
+// the whole layout check. A central record is always whole, and little-endian
+// like every ZIP record.
+template <typename T>
+T recordField(const MemoryBlock& header, std::size_t offset) {
+  static_assert(ZipEntry::kLocalHeaderOffset + 4 == ZipConfig::LongFileHeader::kSize);
+  return loadInteger<T>(header.Data() + offset, true);
+}
 
-  std::size_t size() const { return mStarts.size(); }
-  std::uint32_t startAt(std::size_t k) const { return mStarts[indexAt(k)]; }
-  const MemoryBlock& headerAt(std::size_t k) const { return mEntries[indexAt(k)]->z_Header(); }
-
- private:
-  std::size_t indexAt(std::size_t k) const { return mOrder.empty() ? k : mOrder[k]; }
-
-  std::span<const std::shared_ptr<ZipEntry>> mEntries;
-  const std::vector<std::uint32_t>& mStarts;  // in list order
-  std::vector<std::uint32_t> mOrder;          // empty: the list's own
-};
+std::uint32_t localHeaderOffsetOf(const MemoryBlock& header) {
+  return recordField<std::uint32_t>(header, ZipEntry::kLocalHeaderOffset);
+}
 
 bool hasDescriptorFlag(const MemoryBlock& header) {
-  return (header.UInt16Value(ZipEntry::kFlagsOffset) & ZipConfig::kDataDescriptorFlag) != 0;
+  return (recordField<std::uint16_t>(header, ZipEntry::kFlagsOffset) & ZipConfig::kDataDescriptorFlag) != 0;
+}
+
+// The local extra field, which may differ from the central one, is left to
+// extraction, which reads the local header.
+std::uint64_t leastEndOf(const MemoryBlock& header, std::uint32_t start) {
+  return start + kLocalHeaderSize + recordField<std::uint16_t>(header, ZipEntry::kNameLengthOffset) +
+         recordField<std::uint32_t>(header, ZipEntry::kCompressedSizeOffset);
 }
 
 // The two records describe the same data: AddFakeDuplicate copies a record
@@ -58,57 +54,89 @@ bool sameData(const MemoryBlock& a, const MemoryBlock& b) {
          flagsBeyondDescriptor(a) == flagsBeyondDescriptor(b);
 }
 
-// The records at [first, last) share one local header: a lone record, or
-// duplicates of one member with the same data, of which at most one (the
-// original) lacks the flag AddFakeDuplicate gives its copies. Gives the least
-// the member takes: its local header with the shortest of the names, and its
-// data. The local extra field, which may differ from the central one, is
-// left to extraction, which reads the local header.
-std::optional<std::uint64_t> leastEnd(const SortedRecords& records, std::size_t first, std::size_t last) {
-  const MemoryBlock& original = records.headerAt(first);
-  std::uint16_t shortestName = original.UInt16Value(ZipEntry::kNameLengthOffset);
-  std::size_t unflagged = 0;
-  for (std::size_t k = first; k < last; ++k) {
-    const MemoryBlock& header = records.headerAt(k);
-    if (!sameData(original, header)) return std::nullopt;
-    if (!hasDescriptorFlag(header)) ++unflagged;
-    shortestName = std::min(shortestName, header.UInt16Value(ZipEntry::kNameLengthOffset));
-  }
-  if (unflagged > 1) return std::nullopt;
-  return records.startAt(first) + kLocalHeaderSize + shortestName +
-         original.UInt32Value(ZipEntry::kCompressedSizeOffset);
+// The indices of entries in the order of their local headers.
+std::vector<std::uint32_t> offsetOrder(std::span<const std::shared_ptr<ZipEntry>> entries) {
+  std::vector<std::uint32_t> starts;
+  starts.reserve(entries.size());
+  for (const std::shared_ptr<ZipEntry>& entry : entries) starts.push_back(localHeaderOffsetOf(entry->z_Header()));
+  std::vector<std::uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&starts](std::uint32_t a, std::uint32_t b) { return starts[a] < starts[b]; });
+  return order;
 }
 
 }  // namespace
 
-bool ZipMemberLayout::build(std::span<const std::shared_ptr<ZipEntry>> entries, std::uint64_t directoryStart,
-                            std::uint64_t directoryEnd) {
+void ZipMemberLayout::begin(std::uint64_t directoryStart, std::uint64_t directoryEnd, std::size_t expectedRecords) {
   clear();
-  std::vector<std::uint32_t> starts;
-  starts.reserve(entries.size() + 1);  // the directory joins them at the end
-  for (const std::shared_ptr<ZipEntry>& entry : entries) {
-    starts.push_back(entry->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset));
+  mDirectoryStart = directoryStart;
+  mDirectoryEnd = directoryEnd;
+  mStarts.reserve(expectedRecords + 1);  // the directory joins them at the end
+}
+
+void ZipMemberLayout::add(const MemoryBlock& header) {
+  if (!mInOrder) return;
+  const std::uint32_t start = localHeaderOffsetOf(header);
+  if (mGroup && start < mGroup->start) {
+    mInOrder = false;  // finish sorts them
+    return;
   }
-  const SortedRecords records(entries, starts);
-  for (std::size_t first = 0, last = 0; first < records.size(); first = last) {
-    const std::uint32_t start = records.startAt(first);
-    for (last = first + 1; last < records.size() && records.startAt(last) == start;) ++last;
-    std::uint64_t next = last < records.size() ? records.startAt(last) : kNothingFollows;
-    if (start < directoryStart) next = std::min(next, directoryStart);
-    const bool insideDirectory = start >= directoryStart && start < directoryEnd;
-    const std::optional<std::uint64_t> end = leastEnd(records, first, last);
-    if (insideDirectory || !end || *end > next) {
-      clear();
-      return false;
+  place(header, start);
+}
+
+bool ZipMemberLayout::finish(std::span<const std::shared_ptr<ZipEntry>> entries) {
+  if (!mInOrder) {
+    const std::uint64_t directoryStart = mDirectoryStart;
+    const std::uint64_t directoryEnd = mDirectoryEnd;
+    begin(directoryStart, directoryEnd, entries.size());
+    for (const std::uint32_t index : offsetOrder(entries)) {
+      const MemoryBlock& header = entries[index]->z_Header();
+      place(header, localHeaderOffsetOf(header));
+      Yield();
     }
-    if (last - first > 1) mShared.push_back(start);
-    Yield();
   }
-  starts.push_back(static_cast<std::uint32_t>(directoryStart));
-  if (!std::is_sorted(starts.begin(), starts.end())) std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  mStarts = std::move(starts);
+  if (mGroup) closeGroup(kNothingFollows);
+  mGroup.reset();
+  if (mOverlaps) {
+    clear();
+    return false;
+  }
+  // The starts came sorted, each once; the directory goes in its place.
+  const auto directory = static_cast<std::uint32_t>(mDirectoryStart);
+  const auto at = std::lower_bound(mStarts.begin(), mStarts.end(), directory);
+  if (at == mStarts.end() || *at != directory) mStarts.insert(at, directory);
   return true;
+}
+
+void ZipMemberLayout::place(const MemoryBlock& header, std::uint32_t start) {
+  if (mOverlaps) return;
+  if (mGroup && start == mGroup->start) {
+    join(header);
+    return;
+  }
+  if (mGroup) closeGroup(start);
+  if (start >= mDirectoryStart && start < mDirectoryEnd) mOverlaps = true;
+  mGroup = Group{&header, start, leastEndOf(header, start), 1, hasDescriptorFlag(header) ? 0u : 1u};
+  mStarts.push_back(start);
+}
+
+// Records sharing one local header must be duplicates of one member: the
+// same data, and at most one of them (the original) without the flag
+// AddFakeDuplicate gives its copies. Their names may differ in length.
+void ZipMemberLayout::join(const MemoryBlock& header) {
+  Group& group = *mGroup;
+  if (!sameData(*group.original, header)) mOverlaps = true;
+  if (!hasDescriptorFlag(header)) ++group.unflagged;
+  group.leastEnd = std::min(group.leastEnd, leastEndOf(header, group.start));
+  ++group.records;
+}
+
+void ZipMemberLayout::closeGroup(std::uint64_t next) {
+  const Group& group = *mGroup;
+  if (group.start < mDirectoryStart) next = std::min(next, mDirectoryStart);
+  if (group.unflagged > 1 || group.leastEnd > next) mOverlaps = true;
+  if (group.records > 1) mShared.push_back(group.start);
 }
 
 std::optional<std::uint64_t> ZipMemberLayout::nextStart(std::uint64_t offset) const {
@@ -122,6 +150,9 @@ bool ZipMemberLayout::isShared(std::uint64_t offset) const {
 }
 
 void ZipMemberLayout::clear() {
+  mInOrder = true;
+  mOverlaps = false;
+  mGroup.reset();
   // Assigned anew, so that the memory goes too.
   mStarts = std::vector<std::uint32_t>();
   mShared = std::vector<std::uint32_t>();

@@ -303,13 +303,15 @@ TEST_F(CliBehaviourTest, ZipBombsAreRefusedBeforeAnyMemberIsRead) {
   }
 }
 
-// The installer's own duplicates name one member's data twice.
+// The installer's own duplicates name one member's data twice; the copy's
+// record comes after another member's.
 TEST_F(CliBehaviourTest, DuplicatesSharingOneMemberListTestAndExtract) {
-  const std::string zip = writeArchive("dup.zip", ZipFixture().add("orig.txt", "one copy of the data\n"));
+  const std::string zip =
+      writeArchive("dup.zip", ZipFixture().add("orig.txt", "one copy of the data\n").add("other.txt", "other\n"));
   {
     ZipArchive archive;
     ASSERT_TRUE(archive.Open(FolderItem(zip), true)) << archive.ErrorMessage();
-    ASSERT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "dir/copy.txt", 1600000000, nullptr), 2)
+    ASSERT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "dir/copy.txt", 1600000000, nullptr), 3)
         << archive.ErrorMessage();
     ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   }
@@ -324,6 +326,7 @@ TEST_F(CliBehaviourTest, DuplicatesSharingOneMemberListTestAndExtract) {
   EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
   EXPECT_EQ(readFile(path("dest/orig.txt")), "one copy of the data\n");
   EXPECT_EQ(readFile(path("dest/dir/copy.txt")), "one copy of the data\n");
+  EXPECT_EQ(readFile(path("dest/other.txt")), "other\n");
 }
 
 // Found by --scan, a stored member whose descriptor never came runs to the
