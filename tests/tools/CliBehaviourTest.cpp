@@ -88,7 +88,8 @@ TEST_F(CliBehaviourTest, ExitCodesAndMessages) {
       EXPECT_EQ(result.out, "") << c.name;
     }
   }
-  EXPECT_NE(runVelmarZip({"--help"}).out.find("extract [--scan] [--no-mac] [--keep-partial] [--encoding NAME] ARCHIVE DEST"),
+  EXPECT_NE(runVelmarZip({"--help"}).out.find(
+                "extract [--scan] [--no-mac] [--keep-partial] [--encoding NAME] ARCHIVE DEST"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(path("never")));
   EXPECT_EQ(runVelmarZip({"extract", missing, path("never")}).exitCode, 1);
@@ -293,7 +294,8 @@ TEST_F(CliBehaviourTest, ZipBombsAreRefusedBeforeAnyMemberIsRead) {
   for (const auto& bomb : bombs) {
     const std::string zip = writeFile("bomb.zip", bomb.bytes);
     EXPECT_NE(runProcess({"unzip", "-tqq", zip}).exitCode, 0) << bomb.shape << ": the peer refuses it too";
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"test", zip}, {"extract", zip, path("dest")}}) {
+    const std::vector<std::vector<std::string>> commands{{"test", zip}, {"extract", zip, path("dest")}};
+    for (const std::vector<std::string>& args : commands) {
       const ProcessResult result = runVelmarZip(args);
       EXPECT_EQ(result.exitCode, 1) << bomb.shape << ", " << args[0];
       EXPECT_EQ(result.err, "velmar-zip: Overlapped components (possible zip bomb)\n") << bomb.shape;
