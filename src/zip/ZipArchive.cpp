@@ -52,6 +52,7 @@ bool ZipArchive::Close() {
   const bool written = !d->dirty || z_writeDirectory();
   releaseStream();
   emptyEntryLists(*d);
+  d->memberLayout.clear();
   compressor.reset();
   entriesRead = false;
   justCreated = false;

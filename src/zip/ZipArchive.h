@@ -177,21 +177,22 @@ class ZipArchive {
   bool scanMember(std::uint64_t& position, bool& abort);
   // Searches the data descriptor of the member whose data starts at the
   // stream position; false when none turned up before the end of the stream.
-  bool z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool& abort);
+  bool z_findEndOfData(BinaryStream& stream, ZipEntry& entry, bool& abort);
   // True when the descriptor whose signature lies at signatureAt ends a
   // member's data; its values then went into that member's header.
   bool takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dataStart, std::uint64_t signatureAt,
-                      MemoryBlock& header);
+                      ZipEntry& entry);
   // Finds the earlier member of unconfirmed size whose data ends size bytes
-  // before position, drops every entry read after it and points header at
-  // its header block.
-  bool z_findPreviousEntry(std::uint32_t size, std::int64_t position, MemoryBlock*& header);
+  // before position, drops every entry read after it and points entry at it.
+  bool z_findPreviousEntry(std::uint32_t size, std::int64_t position, ZipEntry*& entry);
   void reportScanProgress(std::uint64_t done, bool& abort);
   bool findEndOfCentralDirectory(DirectoryLocation& location);
   // The bytes the end record lies in and where in them it starts.
   bool searchEndRecord(std::string& tail, std::size_t& recordStart);
   bool readCentralDirectory(const DirectoryLocation& location);
   bool readDirectoryRecord(std::int32_t& remaining);
+  // Refuses members that overlap each other or the directory.
+  bool checkMemberLayout(std::size_t firstRead);
   // Reads the name, extra field and comment that follow header in the
   // stream and appends the member to the entry list.
   std::shared_ptr<ZipEntry> appendEntry(MemoryBlock header);

@@ -39,7 +39,19 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   static constexpr std::size_t kExternalAttributesOffset = 38;
   static constexpr std::size_t kLocalHeaderOffset = 42;
 
+  // The size the damaged-archive scan shows for a member whose data end it
+  // could not confirm (see DataEnd); anywhere else it is a size like any other.
   static constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+
+  // What the damaged-archive scan found of a member's end. Members read from
+  // the central directory always have their CRC and sizes recorded.
+  enum class DataEnd : std::uint8_t {
+    Recorded,  // CRC and sizes are known and checked
+    Measured,  // a data descriptor ends the data but its values do not fit:
+               // the compressed size is measured, CRC and size are unknown
+    NotFound,  // no data descriptor before the end of the file: the data
+               // takes in whatever follows it
+  };
 
   // The parts of a central directory record after its 46-byte header.
   struct StoredParts {
@@ -73,6 +85,10 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   std::int32_t OSMadeBy() const;
   std::int32_t ExternalFileAttributes() const;
   std::uint32_t CRC32() const;
+  std::uint32_t LocalHeaderOffset() const;
+  // Other records of the archive share this member's local header and data:
+  // duplicates as AddFakeDuplicate makes them.
+  bool SharesLocalHeader() const;
   bool IsDirectory() const { return isFolder; }
   bool IsEncrypted() const;
   bool IsTextFile() const;
@@ -133,6 +149,8 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   std::string z_origEncodedComment() const { return std::string(storedComment()); }
   bool z_hasDittoNameSet() const { return z_hasDittoName; }
   bool z_isTheAppleDoubleEntry() const { return thisIsTheAppleDoubleEntry; }
+  DataEnd z_dataEnd() const { return dataEnd; }
+  void z_setDataEnd(DataEnd end) { dataEnd = end; }
   std::shared_ptr<ZipEntry> z_appleDoubleEntry() const;
   void z_setAppleDoubleEntry(const std::shared_ptr<ZipEntry>& companion);
   void z_setError(std::int32_t code);
@@ -196,6 +214,7 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   bool z_hasDittoName : 1 = false;
   bool hasAppleDoubleEntry : 1 = false;  // in d->appleDoubleEntries
   bool hasExtraObject : 1 = false;       // in d->extraFieldObjects
+  DataEnd dataEnd : 2 = DataEnd::Recorded;
 };
 
 }  // namespace velmar

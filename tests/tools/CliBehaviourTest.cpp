@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/FolderItem.h"
 #include "platform/MacMetadata.h"
 #include "platform/MacMetadataStore.h"
 #include "support/MacFixtures.h"
+#include "support/ZipBombFixtures.h"
 #include "support/ZipFixture.h"
 #include "tools/CliTestSupport.h"
+#include "zip/ZipArchive.h"
 
 namespace velmar::cli::test {
 namespace {
@@ -382,6 +385,85 @@ TEST_F(CliBehaviourTest, ExtractNamesThePathsWhoseEarlierVersionsItSkipped) {
   EXPECT_EQ(readFile(dest + "/docs/a.txt"), "three");
   EXPECT_EQ(readFile(dest + "/b.txt"), "second");
   EXPECT_EQ(readFile(dest + "/c.txt"), "only");
+}
+
+TEST_F(CliBehaviourTest, ZipBombsAreRefusedBeforeAnyMemberIsRead) {
+  const struct {
+    const char* shape;
+    std::string bytes;
+  } bombs[] = {
+      {"members quoting the next one's header", velmar::testing::quotingMembers()},
+      {"records sharing a member", velmar::testing::recordsSharingOneMember(false)},
+      {"stored member over the directory", velmar::testing::storedOverTheDirectory()},
+  };
+  for (const auto& bomb : bombs) {
+    const std::string zip = writeFile("bomb.zip", bomb.bytes);
+    EXPECT_NE(runProcess({"unzip", "-tqq", zip}).exitCode, 0) << bomb.shape << ": the peer refuses it too";
+    const std::vector<std::vector<std::string>> commands{{"test", zip}, {"extract", zip, path("dest")}};
+    for (const std::vector<std::string>& args : commands) {
+      const ProcessResult result = runVelmarZip(args);
+      EXPECT_EQ(result.exitCode, 1) << bomb.shape << ", " << args[0];
+      EXPECT_EQ(result.err, "velmar-zip: Overlapped components (possible zip bomb)\n") << bomb.shape;
+      EXPECT_EQ(result.out, "") << bomb.shape;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("dest"))) << bomb.shape;
+  }
+}
+
+// The installer's own duplicates name one member's data twice; the copy's
+// record comes after another member's.
+TEST_F(CliBehaviourTest, DuplicatesSharingOneMemberListTestAndExtract) {
+  const std::string zip =
+      writeArchive("dup.zip", ZipFixture().add("orig.txt", "one copy of the data\n").add("other.txt", "other\n"));
+  {
+    ZipArchive archive;
+    ASSERT_TRUE(archive.Open(FolderItem(zip), true)) << archive.ErrorMessage();
+    ASSERT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "dir/copy.txt", 1600000000, nullptr), 3)
+        << archive.ErrorMessage();
+    ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
+  }
+  const ProcessResult listed = runVelmarZip({"list", zip});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find(" orig.txt\n"), std::string::npos) << listed.out;
+  EXPECT_TRUE(listed.out.ends_with(" dir/copy.txt\n")) << listed.out;
+  const ProcessResult tested = runVelmarZip({"test", zip});
+  EXPECT_EQ(tested.exitCode, 0) << tested.out;
+  EXPECT_EQ(tested.out, "");
+  const ProcessResult extracted = runVelmarZip({"extract", zip, path("dest")});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(readFile(path("dest/orig.txt")), "one copy of the data\n");
+  EXPECT_EQ(readFile(path("dest/dir/copy.txt")), "one copy of the data\n");
+  EXPECT_EQ(readFile(path("dest/other.txt")), "other\n");
+}
+
+// Found by --scan, a stored member whose descriptor never came runs to the
+// end of the file, over the member after it and the directory.
+TEST_F(CliBehaviourTest, StoredMemberWithoutItsDescriptorFailsAndStaysOnlyWhenKept) {
+  FixtureMember lost = member("lost.txt", "its descriptor never came\n", 0);
+  lost.flags = ZipConfig::kDataDescriptorFlag;
+  lost.tweak = [](ZipConfig::ShortFileHeader& local, ZipConfig::LongFileHeader&) {
+    local.crc32 = local.compressedSize = local.uncompressedSize = 0;
+  };
+  ZipFixture fixture;
+  fixture.add("first.txt", "first\n", 0).add(lost).add("after.txt", "after\n", 0);
+  const std::string zip = writeArchive("lost.zip", fixture);
+  const std::string toTheEnd = fixture.bytes().substr(fixture.localHeaderOffsets()[1] + 30 + lost.name.size());
+  const std::string failure = "lost.txt: Incomplete (no data descriptor ends the stored data)\n";
+
+  const ProcessResult tested = runVelmarZip({"test", "--scan", zip});
+  EXPECT_EQ(tested.exitCode, 1);
+  EXPECT_EQ(tested.out, failure);
+
+  const ProcessResult dropped = runVelmarZip({"extract", "--scan", zip, path("dropped")});
+  EXPECT_EQ(dropped.exitCode, 1);
+  EXPECT_EQ(dropped.err, failure);
+  EXPECT_EQ(readFile(path("dropped/first.txt")), "first\n");
+  EXPECT_FALSE(std::filesystem::exists(path("dropped/lost.txt")));
+
+  const ProcessResult kept = runVelmarZip({"extract", "--scan", "--keep-partial", zip, path("kept")});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.err, failure);
+  EXPECT_EQ(readFile(path("kept/lost.txt")), toTheEnd);
 }
 
 // Members that try to leave the destination, made the way an attacker would

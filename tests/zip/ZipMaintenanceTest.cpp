@@ -111,8 +111,10 @@ TEST(ZipMaintenanceMemoryTest, ReplaceEntryGivesBackTheEntryItReplaced) {
   const std::shared_ptr<ZipEntry> third = archive.Entry(3);
   EXPECT_EQ(archive.ReplaceEntry(1, third), first);
   EXPECT_EQ(archive.Entry(1), third);
+  // Listed twice, the member would overlap itself and the archive be refused.
+  ASSERT_TRUE(archive.RemoveEntry(3));
   ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
-  EXPECT_EQ(namesIn(stream->MemoryData()), (std::vector<std::string>{"c.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(namesIn(stream->MemoryData()), (std::vector<std::string>{"c.txt", "b.txt"}));
 }
 
 TEST(ZipMaintenanceMemoryTest, RollbackReturnsToTheMarkAgainUntilTheListIsChanged) {

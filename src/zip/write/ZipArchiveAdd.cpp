@@ -41,7 +41,6 @@ constexpr std::size_t kLocalNameLengthOffset = 26;
 constexpr std::size_t kLocalExtraLengthOffset = 28;
 
 constexpr std::uint8_t kZipVersion20 = 20;
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::int32_t kFolderAttribute = 0x10;
@@ -80,7 +79,7 @@ MemoryBlock centralHeader(const MemberLayout& member) {
   header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
   header.SetUInt8Value(ZipEntry::kHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
   header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
-  header.SetUInt16Value(ZipEntry::kFlagsOffset, member.sequential ? kDataDescriptorFlag : 0);
+  header.SetUInt16Value(ZipEntry::kFlagsOffset, member.sequential ? ZipConfig::kDataDescriptorFlag : 0);
   header.SetUInt16Value(ZipEntry::kMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
   header.SetUInt16Value(ZipEntry::kDosTimeOffset, member.dos.time);
   header.SetUInt16Value(ZipEntry::kDosDateOffset, member.dos.date);
@@ -432,7 +431,7 @@ std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry
     header.SetUInt16Value(ZipEntry::kDosTimeOffset, dos.time);
     header.SetUInt16Value(ZipEntry::kDosDateOffset, dos.date);
     header.SetUInt16Value(ZipEntry::kFlagsOffset,
-                          header.UInt16Value(ZipEntry::kFlagsOffset) | kDataDescriptorFlag);
+                          header.UInt16Value(ZipEntry::kFlagsOffset) | ZipConfig::kDataDescriptorFlag);
     if (!extra) extra = entry->ExtraField();
     if (!extra) throw RuntimeError(entry->ErrorMessage());
     extra->Lock();

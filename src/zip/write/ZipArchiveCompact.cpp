@@ -28,8 +28,6 @@ constexpr std::size_t kLocalSizeOffset = 22;
 constexpr std::size_t kLocalNameLengthOffset = 26;
 constexpr std::size_t kLocalExtraLengthOffset = 28;
 
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-
 struct PlacedMember {
   std::uint64_t offset;  // of the local header
   std::shared_ptr<ZipEntry> entry;
@@ -69,7 +67,11 @@ bool ZipArchive::Compact() {
   }
   bool moved = false;
   const bool compacted = compactMembers(moved);
-  if (moved) mSavedDirectory.Forget();
+  if (moved) {
+    mSavedDirectory.Forget();
+    // The members' places changed, so the layout checked on open no longer fits.
+    d->memberLayout.clear();
+  }
   marked = false;
   d->dirty = true;
   const std::string failure = errmsg;
@@ -128,12 +130,12 @@ bool ZipArchive::compactMember(std::uint64_t from, std::uint64_t to, const Memor
     return false;
   }
   const std::uint16_t flags = local.UInt16Value(kLocalFlagsOffset);
-  const bool changed = (flags & kDataDescriptorFlag) != 0;
+  const bool changed = (flags & ZipConfig::kDataDescriptorFlag) != 0;
   if (changed) {
     local.SetUInt32Value(kLocalCrcOffset, central.UInt32Value(ZipEntry::kCrcOffset));
     local.SetUInt32Value(kLocalCompressedSizeOffset, central.UInt32Value(ZipEntry::kCompressedSizeOffset));
     local.SetUInt32Value(kLocalSizeOffset, central.UInt32Value(ZipEntry::kSizeOffset));
-    local.SetUInt16Value(kLocalFlagsOffset, flags & ~kDataDescriptorFlag);
+    local.SetUInt16Value(kLocalFlagsOffset, flags & ~ZipConfig::kDataDescriptorFlag);
   }
   const bool agree = local.UInt16Value(kLocalMethodOffset) == central.UInt16Value(ZipEntry::kMethodOffset) &&
                      sameUInt32(local, kLocalCrcOffset, central, ZipEntry::kCrcOffset) &&
