@@ -6,6 +6,8 @@
 namespace velmar::ProgramCatalogue {
 namespace {
 
+constexpr std::string_view kMacSuffix = "Mac";
+
 const CatalogueEntry kEntries[] = {
     {0, "Velmar", &Module1::VelmarPfad, "21", "url22", "url21"},
     {1, "Quindel", &Module1::QuindelPfad, "41", "url42", "url41"},
@@ -28,6 +30,14 @@ const CatalogueEntry* byDownloadName(std::string_view name) {
     if (EqualsIgnoringCase(entry.downloadName, name)) return &entry;
   }
   return nullptr;
+}
+
+std::string variantName(const std::string& downloadName, PlatformVariant variant) {
+  if (variant != PlatformVariant::Mac) return downloadName;
+  const bool hasSuffix = downloadName.size() >= kMacSuffix.size() &&
+                         EqualsIgnoringCase(std::string_view(downloadName).substr(downloadName.size() - kMacSuffix.size()),
+                                            kMacSuffix);
+  return hasSuffix ? downloadName : downloadName + std::string(kMacSuffix);
 }
 
 }  // namespace velmar::ProgramCatalogue

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "mainwindow/PlatformVariant.h"
+
 namespace velmar {
 
 // One installable program: what its radio button in the main window stands for.
@@ -28,6 +30,9 @@ inline constexpr int kNoneSelected = 6;
 const CatalogueEntry* byIndex(int index);
 // Compared without regard to letter case; nullptr for other names.
 const CatalogueEntry* byDownloadName(std::string_view name);
+// The name of a program's archive (without ".zip") and extracted folder: on
+// the Mac variant with "Mac" appended, unless it ends in "Mac" already.
+std::string variantName(const std::string& downloadName, PlatformVariant variant);
 
 }  // namespace ProgramCatalogue
 }  // namespace velmar

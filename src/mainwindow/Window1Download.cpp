@@ -1,9 +1,25 @@
 #include <QPlainTextEdit>
+#include <memory>
 
 #include "app/Module1.h"
+#include "mainwindow/ProgramCatalogue.h"
 #include "mainwindow/Window1.h"
+#include "update/cAutoUpdate.h"
+#include "views/DirViewList.h"
+#include "zip/ZipArchive.h"
 
 namespace velmar {
+
+void Window1::DownloadOstu1_Action() {
+  auto updater = std::make_unique<cAutoUpdate>(mVariant);
+  ProgrSelected();
+  Module1::downloadName = ProgramCatalogue::variantName(Module1::downloadName, mVariant);
+  // The list keeps showing the old archive until the download lists the new one.
+  zar.reset();
+  updater->CheckVersion(this, Module1::downloadName + ".zip", url, descript);
+  DirView1->scanDir(Module1::downfolder);
+  cAutoUpdate::KeepWhileDownloading(std::move(updater));
+}
 
 void Window1::DownloadWahl_Action() {
   PfadDownload->setPlainText(QString::fromStdString(Module1::Ordnerdownload()));
@@ -15,5 +31,7 @@ void Window1::DownloadWahl2_Action() {
   Module1::DownloadPfad = PfadDownload->toPlainText().toStdString();
   Module1::prefspeichern();
 }
+
+void Window1::archiveDownloaded() { DirView1->scanDir(Module1::downfolder); }
 
 }  // namespace velmar

@@ -1,7 +1,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "mainwindow/Window1TestSupport.h"
+#include "support/qt/LoopbackUpdateServer.h"
 
 namespace velmar::test {
 namespace {
@@ -19,6 +21,17 @@ class Window1DownloadTest : public Window1Test {
 
   std::string shownPath(const Window1& window) const {
     return control<QPlainTextEdit>(window, "PfadDownload")->toPlainText().toStdString();
+  }
+
+  // The names the Downloads tree shows inside the Downloads folder, once opened.
+  static std::vector<std::string> treeNames(const Window1& window) {
+    QTreeWidgetItem* downloads = control<QTreeWidget>(window, "DirView1")->topLevelItem(0);
+    if (downloads != nullptr) downloads->setExpanded(true);
+    std::vector<std::string> names;
+    for (int i = 0; downloads != nullptr && i < downloads->childCount(); ++i) {
+      names.push_back(downloads->child(i)->text(0).toStdString());
+    }
+    return names;
   }
 
   std::string mDownloads;
@@ -57,6 +70,47 @@ TEST_F(Window1DownloadTest, StoreKeepsTheTypedPathUncheckedForTheNextStart) {
   EXPECT_EQ(prefs().substr(0, prefs().find('\n')), "#Download " + typed);
   EXPECT_EQ(Module1::downfolder, inUse) << "the folder in use changes at the next start";
   EXPECT_TRUE(mDialogs.calls.empty());
+}
+
+TEST_F(Window1DownloadTest, LadenOffersTheSelectedProgramsArchiveAndDownloadsIt) {
+  LoopbackUpdateServer server(path("server"));
+  Window1& window = makeWindow(PlatformVariant::Mac);
+  window.Event_Open();
+  Prgr(window, 0)->click();
+  mDialogs.dialogAnswers.push_back(DialogButton::Action);
+  control<QPushButton>(window, "DownloadOstu1")->click();
+
+  ASSERT_EQ(mDialogs.dialogRequests.size(), 1u);
+  EXPECT_EQ(mDialogs.dialogRequests[0].message, "Programm verfügbar");
+  EXPECT_EQ(mDialogs.dialogRequests[0].explanation,
+            "VelmarMac.zip (5.2.1) :\nZeugnisbemerkungen mit neuen Bausteinen für die Klassen 5 bis 10.");
+  EXPECT_EQ(mDialogs.dialogParents[0], &window);
+  // Shown anew at once: the transfer has only begun.
+  EXPECT_EQ(treeNames(window), std::vector<std::string>{"VelmarMac.zip.part"});
+
+  ASSERT_TRUE(waitUntil([this] { return !mDialogs.messages.empty(); }));
+  EXPECT_EQ(mDialogs.messages, std::vector<std::string>{"Download erfolgreich."});
+  EXPECT_EQ(contents(mDownloads + "/VelmarMac.zip"), server.archiveBytes("VelmarMac.zip"));
+  EXPECT_EQ(treeNames(window), std::vector<std::string>{"VelmarMac.zip"});
+
+  // Once more, declined: the name does not get a second "Mac".
+  mDialogs.dialogAnswers.push_back(DialogButton::Cancel);
+  control<QPushButton>(window, "DownloadOstu1")->click();
+  ASSERT_EQ(mDialogs.dialogRequests.size(), 2u);
+  EXPECT_EQ(mDialogs.dialogRequests[1].explanation.rfind("VelmarMac.zip (5.2.1) :", 0), 0u);
+  EXPECT_EQ(Module1::downloadName, "VelmarMac");
+  closeAllWindows();
+}
+
+TEST_F(Window1DownloadTest, LadenOnTheWindowsVariantAsksForThePlainName) {
+  LoopbackUpdateServer server(path("server"));
+  Window1& window = makeWindow(PlatformVariant::Windows);
+  Prgr(window, 3)->click();
+  mDialogs.dialogAnswers.push_back(DialogButton::Cancel);
+  control<QPushButton>(window, "DownloadOstu1")->click();
+
+  ASSERT_EQ(mDialogs.dialogRequests.size(), 1u);
+  EXPECT_EQ(mDialogs.dialogRequests[0].explanation.rfind("Sarvik.zip (1.9.3) :", 0), 0u);
 }
 
 }  // namespace
