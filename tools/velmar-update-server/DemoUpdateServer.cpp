@@ -23,6 +23,8 @@ constexpr const char* kPageType = "text/html";
 constexpr int kNotFound = 404;
 constexpr int kFound = 302;
 constexpr std::size_t kChunk = 256 * 1024;
+// What "corrupt" does to the byte it changes.
+constexpr char kCorruption = 0x5A;
 // One request per connection: nothing lingers when the server stops.
 constexpr std::size_t kRequestsPerConnection = 1;
 constexpr std::chrono::milliseconds kStartPoll{1};
@@ -129,6 +131,8 @@ void DemoUpdateServer::serveArchive(const httplib::Request& request, httplib::Re
 void DemoUpdateServer::respond(httplib::Response& response, const Fault& fault, const std::string& plainPath,
                                Body body, const std::string& contentType) {
   using Kind = Fault::Kind;
+  const std::uint64_t whole = body.size;
+  const std::uint64_t half = whole / 2;
   switch (fault.kind) {
     case Kind::Status:
       response.status = fault.status;
@@ -138,41 +142,59 @@ void DemoUpdateServer::respond(httplib::Response& response, const Fault& fault, 
       response.set_redirect(BaseUrl() + plainPath, kFound);
       return;
     case Kind::NoLength:
-      // Without length and without chunks: the body ends where the connection does.
-      response.set_content_provider(contentType, [body](std::size_t offset, httplib::DataSink& sink) {
-        if (offset >= body.size) {
-          sink.done();
-          return true;
-        }
-        std::string chunk = body.read(offset, kChunk);
-        return !chunk.empty() && sink.write(chunk.data(), chunk.size());
-      });
+      sendWithoutLength(response, std::move(body), contentType);
       return;
-    case Kind::Corrupt: {
-      const std::uint64_t changed = body.size / 2;
-      body.read = [read = body.read, changed](std::uint64_t offset, std::size_t length) {
-        std::string chunk = read(offset, length);
-        if (changed >= offset && changed < offset + chunk.size()) chunk[changed - offset] ^= 0x5A;
-        return chunk;
-      };
-      break;
-    }
-    default:
-      break;
+    case Kind::Drop:
+      sendWithLength(response, std::move(body), contentType, half, AfterCut::Close);
+      return;
+    case Kind::Stall:
+      sendWithLength(response, std::move(body), contentType, half, AfterCut::WaitForStop);
+      return;
+    case Kind::Corrupt:
+      sendWithLength(response, corrupted(std::move(body)), contentType, whole, AfterCut::Close);
+      return;
+    case Kind::None:
+      sendWithLength(response, std::move(body), contentType, whole, AfterCut::Close);
+      return;
   }
-  // Drop and stall send the first half, then end or wait.
-  const bool cut = fault.kind == Kind::Drop || fault.kind == Kind::Stall;
-  const std::uint64_t sent = cut ? body.size / 2 : body.size;
-  const bool stall = fault.kind == Kind::Stall;
+}
+
+void DemoUpdateServer::sendWithLength(httplib::Response& response, Body body, const std::string& contentType,
+                                      std::uint64_t sent, AfterCut afterCut) {
+  const std::uint64_t length = body.size;
   response.set_content_provider(
-      body.size, contentType, [this, body, sent, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      length, contentType,
+      [this, body = std::move(body), sent, afterCut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         if (offset >= sent) {
-          if (stall) waitForStop();
+          if (afterCut == AfterCut::WaitForStop) waitForStop();
           return false;
         }
-        std::string chunk = body.read(offset, std::min<std::uint64_t>({length, kChunk, sent - offset}));
+        std::string chunk = body.read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, sent - offset)));
         return !chunk.empty() && sink.write(chunk.data(), chunk.size());
       });
+}
+
+// Neither a length nor chunks: the body ends where the connection does.
+void DemoUpdateServer::sendWithoutLength(httplib::Response& response, Body body, const std::string& contentType) {
+  response.set_content_provider(contentType, [body = std::move(body)](std::size_t offset, httplib::DataSink& sink) {
+    if (offset >= body.size) {
+      sink.done();
+      return true;
+    }
+    std::string chunk = body.read(offset, kChunk);
+    return !chunk.empty() && sink.write(chunk.data(), chunk.size());
+  });
+}
+
+// The same body with the byte in its middle changed.
+DemoUpdateServer::Body DemoUpdateServer::corrupted(Body body) {
+  const std::uint64_t changed = body.size / 2;
+  body.read = [read = std::move(body.read), changed](std::uint64_t offset, std::size_t length) {
+    std::string chunk = read(offset, length);
+    if (changed >= offset && changed < offset + chunk.size()) chunk[changed - offset] ^= kCorruption;
+    return chunk;
+  };
+  return body;
 }
 
 void DemoUpdateServer::waitForStop() {

@@ -61,9 +61,17 @@ class DemoUpdateServer {
     std::function<std::string(std::uint64_t offset, std::size_t length)> read;
   };
 
+  // What a response does once it has sent the bytes it was to send.
+  enum class AfterCut { Close, WaitForStop };
+
   // Sends the body as the fault asks; plainPath is where a redirect leads.
   void respond(httplib::Response& response, const Fault& fault, const std::string& plainPath, Body body,
                const std::string& contentType);
+  // Announces the whole length, sends the first sent bytes, then closes or waits.
+  void sendWithLength(httplib::Response& response, Body body, const std::string& contentType, std::uint64_t sent,
+                      AfterCut afterCut);
+  void sendWithoutLength(httplib::Response& response, Body body, const std::string& contentType);
+  static Body corrupted(Body body);
   // Blocks a stalled response until Stop.
   void waitForStop();
 

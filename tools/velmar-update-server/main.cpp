@@ -31,6 +31,10 @@ struct Arguments {
 bool parse(int argc, char* argv[], Arguments& arguments) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    }
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     if (option == "--port") {
@@ -97,7 +101,11 @@ int main(int argc, char* argv[]) {
     } else {
       if (!arguments.installerDate.empty()) server.Index().Set("version47", arguments.installerDate);
       std::cout << server.BaseUrl() << std::endl;
-      if (!arguments.urlFile.empty()) std::ofstream(arguments.urlFile) << server.BaseUrl() << "\n";
+      // Renamed into place, so a reader never sees half a line.
+      if (!arguments.urlFile.empty()) {
+        std::ofstream(arguments.urlFile + ".tmp") << server.BaseUrl() << "\n";
+        std::filesystem::rename(arguments.urlFile + ".tmp", arguments.urlFile);
+      }
       int received = 0;
       sigwait(&signals, &received);
     }
