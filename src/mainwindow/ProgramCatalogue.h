@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "mainwindow/PlatformVariant.h"
+
 namespace velmar {
 
 // One installable program: what its radio button in the main window stands for.

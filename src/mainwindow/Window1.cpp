@@ -343,6 +343,7 @@ void Window1::buildLists(QWidget* content) {
 
 void Window1::connectHandlers() {
   connect(Prgr[0]->group(), &QButtonGroup::idClicked, this, &Window1::Prgr_Action);
+  connect(DownloadOstu1, &QPushButton::clicked, this, &Window1::DownloadOstu1_Action);
   connect(DownloadWahl, &QPushButton::clicked, this, &Window1::DownloadWahl_Action);
   connect(DownloadWahl2, &QPushButton::clicked, this, &Window1::DownloadWahl2_Action);
   connect(PushButton3, &QPushButton::clicked, this, &Window1::PushButton3_Action);

@@ -69,8 +69,13 @@ class Window1 : public QMainWindow {
   const std::string& catalogueNumber() const { return descript; }
   const std::string& archiveKey() const { return url; }
 
+  // "laden": offers the selected program's archive from the update index and
+  // downloads it; the Downloads tree is shown anew at once.
+  void DownloadOstu1_Action();
   void DownloadWahl_Action();
   void DownloadWahl2_Action();
+  // After a completed download: shows the Downloads folder and lists the archive anew.
+  void archiveDownloaded();
 
   // The archive listing and "Extrahieren" (Window1Listing.cpp).
   // Lists the selected program's archive in the Downloads folder, or says it is missing.
