@@ -4,10 +4,12 @@
 # Info-ZIP zip and bsdtar on the source trees; measures peak memory, also on
 # an archive of 4,000 members on branches of 1,000 levels.
 #
-#   bench/run.sh [--small] [--runs N] [--work FOLDER] [--build FOLDER]
+#   bench/run.sh [--small] [--installer] [--runs N] [--work FOLDER] [--build FOLDER]
 #
 # --small builds every corpus at a tenth of its size (a quick check, not the
-# figures to record). The corpora are made once per size in the work folder
+# figures to record). --installer times only the installer's extraction of
+# mixed.zip (its main window listing the archive, then "Extrahieren" with the
+# progress window, offscreen) against velmar-zip extract of it. The corpora are made once per size in the work folder
 # (default /tmp/velmar-bench) and reused. velmar-zip is built in Release in
 # --build (default build-bench/ in the source tree). Results: a markdown table
 # on stdout and in WORK/results-SIZE.md, the raw hyperfine data beside it.
@@ -18,13 +20,15 @@ WORK=/tmp/velmar-bench
 SCALE=1
 RUNS=3
 BUILD="$ROOT/build-bench"
+INSTALLER=0
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --small) SCALE=10 ;;
+    --installer) INSTALLER=1 ;;
     --runs) RUNS="$2"; shift ;;
     --work) WORK="$2"; shift ;;
     --build) BUILD="$2"; shift ;;
-    *) echo "usage: $0 [--small] [--runs N] [--work FOLDER] [--build FOLDER]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--small] [--installer] [--runs N] [--work FOLDER] [--build FOLDER]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -48,9 +52,12 @@ install_missing() {
 }
 
 build_velmar() {
+  local targets=(velmar-zip)
+  [ "$INSTALLER" = 1 ] && targets+=(velmar-install-extract)
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMAR_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$BUILD" --parallel "$(nproc)" --target velmar-zip
+  cmake --build "$BUILD" --parallel "$(nproc)" --target "${targets[@]}"
   VELMAR_ZIP="$BUILD/tools/velmar-zip/velmar-zip"
+  INSTALLER_EXTRACT="$BUILD/bench/installer/velmar-install-extract"
 }
 
 # Archives: ARCHIVES/NAME.zip, zipped by Info-ZIP from the generated trees.
@@ -83,7 +90,6 @@ make_deep_corpus() {
   python3 "$ROOT/bench/make_corpora.py" "$ARCHIVES" --scale "$SCALE" deep
 }
 
-SEVEN_ZIP="$(command -v 7z || command -v 7zz)"
 OUT="$WORK/out"
 ADDED="$WORK/added-$SCALE"
 
@@ -228,10 +234,46 @@ check_adding() {
   rm -rf "$OUT"
 }
 
+# The installer lists and extracts the archive in its Downloads folder, which
+# it opens for writing; it works on a copy there, and its result must be
+# velmar-zip's before its time means anything.
+time_installer() {
+  local downloads="$WORK/installer-downloads" json="$WORK/installer-extract.json"
+  rm -rf "$downloads" "$OUT" && mkdir -p "$downloads" "$OUT"
+  cp "$ARCHIVES/mixed.zip" "$downloads/"
+  QT_QPA_PLATFORM=offscreen "$INSTALLER_EXTRACT" "$downloads/mixed.zip" 2> "$WORK/installer-extract.log"
+  "$VELMAR_ZIP" extract "$downloads/mixed.zip" "$OUT/velmar" > /dev/null
+  if ! diff -r "$downloads/mixed" "$OUT/velmar/mixed" > /dev/null; then
+    echo "the installer extracted mixed.zip differently from velmar-zip" >&2
+    exit 1
+  fi
+  record_load before
+  hyperfine --style basic --runs "$RUNS" --warmup 1 \
+    --prepare "rm -rf $downloads/mixed $OUT && mkdir -p $OUT && sync" --export-json "$json" \
+    -n installer "QT_QPA_PLATFORM=offscreen $INSTALLER_EXTRACT $downloads/mixed.zip" \
+    -n velmar-zip "$VELMAR_ZIP extract $downloads/mixed.zip $OUT/velmar" > "$WORK/installer-extract-hyperfine.log"
+  record_load after
+  rm -rf "$downloads" "$OUT"
+  python3 - "$json" <<'PYEOF' | tee "$WORK/installer-results-$SCALE.md"
+import json, sys
+results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+ratio = results["installer"] / results["velmar-zip"]
+print(f"| mixed.zip | installer {results['installer']:.2f} s | velmar-zip extract {results['velmar-zip']:.2f} s "
+      f"| ratio {ratio:.2f} (target 1.2 or less) |")
+PYEOF
+}
+
 install_missing
+# Known only once the packages are in.
+SEVEN_ZIP="$(command -v 7z || command -v 7zz)"
 build_velmar
 mkdir -p "$WORK"
 make_corpora
+if [ "$INSTALLER" = 1 ]; then
+  : > "$WORK/load.tsv"
+  time_installer
+  exit 0
+fi
 make_deep_corpus
 check_extraction
 check_adding

@@ -10,6 +10,7 @@
 
 #include "platform/Crc16.h"
 #include "platform/MemoryBlock.h"
+#include "support/ZipBombFixtures.h"
 #include "support/ZipFixture.h"
 
 namespace {
@@ -117,6 +118,10 @@ std::vector<std::pair<std::string, std::string>> seeds() {
   out.emplace_back("unknown-size.zip", ZipFixture().add(unknownSize).bytes());
   const std::string whole = ZipFixture().add("x.txt", text(3000)).add("y.txt", text(100), 0).bytes();
   out.emplace_back("truncated.zip", whole.substr(0, whole.size() - 30));
+
+  // Members sharing one local header: the package's own duplicates, and a bomb.
+  out.emplace_back("duplicates.zip", velmar::testing::recordsSharingOneMember(true));
+  out.emplace_back("quoting-members.zip", velmar::testing::quotingMembers());
   return out;
 }
 

@@ -1,7 +1,8 @@
 #include "app/AppFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
+
+#include "app/StartOption.h"
 
 namespace velmar {
 namespace {
@@ -11,20 +12,11 @@ std::string& stored() {
   return path;
 }
 
-std::string chosenFolder(const std::vector<std::string>& arguments, const std::string& executableFolder) {
-  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
-    if (arguments[i] == AppFolder::kOption) return arguments[i + 1];
-  }
-  const char* variable = std::getenv(AppFolder::kVariable);
-  if (variable != nullptr && *variable != '\0') return variable;
-  return executableFolder;
-}
-
 }  // namespace
 
 std::string AppFolder::resolve(const std::vector<std::string>& arguments,
                                const std::string& executableFolder) {
-  std::filesystem::path folder = chosenFolder(arguments, executableFolder);
+  std::filesystem::path folder = StartOption(arguments, kOption, kVariable, executableFolder);
   return std::filesystem::absolute(folder).lexically_normal().string();
 }
 

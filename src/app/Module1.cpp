@@ -134,6 +134,31 @@ void copyFile(const FolderItem& source, const FolderItem& destination, bool& ok)
   if (item.LastErrorCode() > kLastHarmlessCopyCode) ok = false;
 }
 
+bool reportCopied(const FolderItem& file, const CopyProgress& progress) { return !progress || progress(file.Length()); }
+
+// False when progress stopped the copy.
+bool copyTree(const FolderItem& source, const FolderItem& destination, bool& ok, const CopyProgress& progress) {
+  if (!source.IsFolder()) {
+    copyFile(source, destination, ok);
+    return reportCopied(source, progress);
+  }
+  FolderItem target = destination.Child(source.Name());
+  target.CreateAsFolder();
+  std::uint32_t count = source.Count();
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    FolderItem item = source.Item(i);
+    // A link to a folder is copied as a link: following it could lead back up the tree.
+    if (item.IsFolder() && !item.IsSymlink()) {
+      if (!copyTree(item, target, ok, progress)) return false;
+    } else {
+      copyFile(item, target, ok);
+      if (!reportCopied(item, progress)) return false;
+    }
+    Yield();
+  }
+  return true;
+}
+
 }  // namespace
 
 void initGlobals() {
@@ -203,24 +228,19 @@ std::string Ordnerdownload() {
   return DownloadPfad;
 }
 
-void CopyFileorFolder(const FolderItem& source, const FolderItem& destination, bool& ok) {
-  if (!source.IsFolder()) {
-    copyFile(source, destination, ok);
-    return;
-  }
-  FolderItem target = destination.Child(source.Name());
-  target.CreateAsFolder();
+void CopyFileorFolder(const FolderItem& source, const FolderItem& destination, bool& ok, const CopyProgress& progress) {
+  if (!copyTree(source, destination, ok, progress)) ok = false;
+}
+
+std::uint64_t copyLength(const FolderItem& source) {
+  if (!source.IsFolder()) return source.Length();
+  std::uint64_t length = 0;
   std::uint32_t count = source.Count();
   for (std::uint32_t i = 1; i <= count; ++i) {
     FolderItem item = source.Item(i);
-    // A link to a folder is copied as a link: following it could lead back up the tree.
-    if (item.IsFolder() && !item.IsSymlink()) {
-      CopyFileorFolder(item, target, ok);
-    } else {
-      copyFile(item, target, ok);
-    }
-    Yield();
+    length += item.IsFolder() && !item.IsSymlink() ? copyLength(item) : item.Length();
   }
+  return length;
 }
 
 void WindowToCenter(QWidget* window) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,14 @@ void loadPrefs();
 void prefspeichern();
 // Lets the user choose the Downloads folder; the path in force afterwards.
 std::string Ordnerdownload();
-// Copies a file or folder tree into destination; clears ok when a file copy fails, never sets it.
-void CopyFileorFolder(const FolderItem& source, const FolderItem& destination, bool& ok);
+// Told the length of each file a copy has dealt with; false stops the copy.
+using CopyProgress = std::function<bool(std::uint64_t fileLength)>;
+// Copies a file or folder tree into destination; clears ok when a file copy
+// fails or progress stops the copy, never sets it.
+void CopyFileorFolder(const FolderItem& source, const FolderItem& destination, bool& ok,
+                      const CopyProgress& progress = {});
+// The sum of the lengths a copy of source reports to its progress.
+std::uint64_t copyLength(const FolderItem& source);
 void WindowToCenter(QWidget* window);
 
 }  // namespace Module1

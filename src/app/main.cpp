@@ -8,6 +8,7 @@
 #include "mainwindow/Window1.h"
 #include "platform/qt/EventLoopYield.h"
 #include "platform/qt/QtDialogs.h"
+#include "update/UpdateServer.h"
 #include "views/AboutWindow.h"
 
 int main(int argc, char* argv[]) {
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
   // A demo or test folder may not exist yet; the settings and Downloads go there.
   QDir().mkpath(QString::fromStdString(appFolder));
   velmar::AppFolder::set(appFolder);
+  velmar::UpdateServer::set(velmar::UpdateServer::resolve(arguments));
 
   velmar::QtDialogs dialogs;
   velmar::Dialogs::install(&dialogs);

@@ -30,4 +30,20 @@ const CatalogueEntry* byDownloadName(std::string_view name) {
   return nullptr;
 }
 
+bool endsInMacSuffix(std::string_view name) {
+  return name.size() >= kMacSuffix.size() &&
+         EqualsIgnoringCase(name.substr(name.size() - kMacSuffix.size()), kMacSuffix);
+}
+
+std::string withMacSuffix(std::string_view name) {
+  std::string extended(name);
+  if (!endsInMacSuffix(name)) extended += kMacSuffix;
+  return extended;
+}
+
+std::string withoutMacSuffix(std::string_view name) {
+  if (endsInMacSuffix(name)) name.remove_suffix(kMacSuffix.size());
+  return std::string(name);
+}
+
 }  // namespace velmar::ProgramCatalogue

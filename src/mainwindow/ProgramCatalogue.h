@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "mainwindow/PlatformVariant.h"
+
 namespace velmar {
 
 // One installable program: what its radio button in the main window stands for.
@@ -28,6 +30,15 @@ inline constexpr int kNoneSelected = 6;
 const CatalogueEntry* byIndex(int index);
 // Compared without regard to letter case; nullptr for other names.
 const CatalogueEntry* byDownloadName(std::string_view name);
+
+// Archive and folder names of the Mac variant end in this.
+inline constexpr std::string_view kMacSuffix = "Mac";
+// Whether name ends in kMacSuffix, letter case ignored.
+bool endsInMacSuffix(std::string_view name);
+// name with kMacSuffix appended, unless it ends in it already.
+std::string withMacSuffix(std::string_view name);
+// name without a final kMacSuffix.
+std::string withoutMacSuffix(std::string_view name);
 
 }  // namespace ProgramCatalogue
 }  // namespace velmar

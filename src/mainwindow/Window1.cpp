@@ -20,6 +20,7 @@
 #include "app/App.h"
 #include "app/Menu.h"
 #include "app/Module1.h"
+#include "platform/qt/Dialogs.h"
 #include "views/DirViewList.h"
 #include "zip/ZipArchive.h"
 
@@ -342,11 +343,26 @@ void Window1::buildLists(QWidget* content) {
 
 void Window1::connectHandlers() {
   connect(Prgr[0]->group(), &QButtonGroup::idClicked, this, &Window1::Prgr_Action);
+  connect(DownloadOstu1, &QPushButton::clicked, this, &Window1::DownloadOstu1_Action);
   connect(DownloadWahl, &QPushButton::clicked, this, &Window1::DownloadWahl_Action);
   connect(DownloadWahl2, &QPushButton::clicked, this, &Window1::DownloadWahl2_Action);
   connect(PushButton3, &QPushButton::clicked, this, &Window1::PushButton3_Action);
+  connect(ProgrammWahl, &QPushButton::clicked, this, &Window1::ProgrammWahl_Action);
+  connect(ProgrammWahl2, &QPushButton::clicked, this, &Window1::ProgrammWahl2_Action);
+  connect(Entpacken, &QPushButton::clicked, this, &Window1::Entpacken_Action);
+  connect(Installiere, &QPushButton::clicked, this, &Window1::Installiere_Action);
+  connect(Installiere1, &QPushButton::clicked, this, &Window1::Installiere1_Action);
+  connect(theList, &QTreeWidget::itemExpanded, this, &Window1::theList_ExpandRow);
+  // The children are added anew at the next expansion. A fill in progress
+  // may be below the row, so it stops.
+  connect(theList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) {
+    ++mListGeneration;
+    qDeleteAll(row->takeChildren());
+  });
   connect(AusgangWin, &QToolButton::clicked, this, &Window1::AusgangWin_Action);
 }
+
+void Window1::tell(const std::string& message) { Dialogs::current().messageBox(message); }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == InfoKomp1 && event->type() == QEvent::MouseButtonPress) {

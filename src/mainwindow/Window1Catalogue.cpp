@@ -34,6 +34,8 @@ void Window1::ProgSelected(const std::string& name, const std::string& /*path*/,
   url = mVariant == PlatformVariant::Mac ? macKey : windowsKey;
 }
 
-void Window1::Prgr_Action(int /*index*/) { ProgrSelected(); }
+void Window1::extendDownloadName() {
+  if (mVariant == PlatformVariant::Mac) Module1::downloadName = ProgramCatalogue::withMacSuffix(Module1::downloadName);
+}
 
 }  // namespace velmar

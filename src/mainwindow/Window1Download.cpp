@@ -1,9 +1,25 @@
 #include <QPlainTextEdit>
+#include <memory>
 
 #include "app/Module1.h"
+#include "mainwindow/ProgramCatalogue.h"
 #include "mainwindow/Window1.h"
+#include "update/cAutoUpdate.h"
+#include "views/DirViewList.h"
+#include "zip/ZipArchive.h"
 
 namespace velmar {
+
+void Window1::DownloadOstu1_Action() {
+  auto updater = std::make_unique<cAutoUpdate>(mVariant);
+  ProgrSelected();
+  if (mVariant == PlatformVariant::Mac) Module1::downloadName = ProgramCatalogue::withMacSuffix(Module1::downloadName);
+  // The archive may be replaced: nothing keeps it open, and the list shows it again once the download lists it.
+  closeZipFile();
+  updater->CheckVersion(this, Module1::downloadName + ".zip", url, descript);
+  DirView1->scanDir(Module1::downfolder);
+  cAutoUpdate::KeepWhileDownloading(std::move(updater));
+}
 
 void Window1::DownloadWahl_Action() {
   PfadDownload->setPlainText(QString::fromStdString(Module1::Ordnerdownload()));
@@ -14,6 +30,11 @@ void Window1::DownloadWahl_Action() {
 void Window1::DownloadWahl2_Action() {
   Module1::DownloadPfad = PfadDownload->toPlainText().toStdString();
   Module1::prefspeichern();
+}
+
+void Window1::archiveDownloaded() {
+  DirView1->scanDir(Module1::downfolder);
+  ZIPDaten();
 }
 
 }  // namespace velmar

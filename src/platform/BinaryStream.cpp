@@ -40,11 +40,17 @@ void BinaryStream::requireOpen() const {
 bool BinaryStream::requireWriteable() {
   requireOpen();
   if (mWriteable) return true;
-  mLastErrorCode = EBADF;
+  errno = EBADF;
+  recordWriteError();
   return false;
 }
 
 void BinaryStream::recordError() { mLastErrorCode = errno != 0 ? errno : EIO; }
+
+void BinaryStream::recordWriteError() {
+  recordError();
+  if (mWriteError == 0) mWriteError = mLastErrorCode;
+}
 
 std::uint64_t BinaryStream::Position() const {
   requireOpen();
@@ -67,7 +73,7 @@ std::uint64_t BinaryStream::Length() const {
 void BinaryStream::SetLength(std::uint64_t length) {
   if (!requireWriteable() || !flushWindow()) return;
   if (!resize(length)) {
-    recordError();
+    recordWriteError();
     return;
   }
   mLength = length;
@@ -95,7 +101,7 @@ bool BinaryStream::flushWindow() {
   if (mDirtyTo <= mDirtyFrom) return true;
   const bool written =
       writeAt(mWindowStart + mDirtyFrom, mWindow.get() + mDirtyFrom, mDirtyTo - mDirtyFrom);
-  if (!written) recordError();
+  if (!written) recordWriteError();
   // A failed write is not retried: the next flush would only fail again.
   mDirtyFrom = mDirtyTo = 0;
   return written;
@@ -167,7 +173,7 @@ void BinaryStream::writeFrom(const char* bytes, std::size_t count) {
     // The window may hold an older copy of the bytes written here.
     mWindowFill = 0;
     if (!writeAt(mPosition, bytes, count)) {
-      recordError();
+      recordWriteError();
       return;
     }
   } else {
@@ -241,7 +247,7 @@ bool BinaryStream::Flush() {
 void BinaryStream::Close() {
   if (!mOpen) return;
   flushWindow();
-  if (!release()) recordError();
+  if (!release()) recordWriteError();
   mOpen = false;
   mWindow.reset();
   mWindowAllocated = 0;

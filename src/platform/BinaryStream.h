@@ -14,7 +14,10 @@ class FolderItem;
 // position and length. Reads go through a buffer, so many small reads cost
 // no system call each. Multi-byte values follow the endian switch
 // (little-endian by default). Reading past the end yields fewer bytes (or 0
-// for a number) and no error; a failed system call sets LastErrorCode.
+// for a number) and no error; a failed system call sets LastErrorCode. A
+// failed write also sets WriteError, which stays until ClearWriteError: a
+// buffered write may only fail when a later call writes the buffer back, and
+// a writer that checks WriteError at its end sees that failure too.
 class BinaryStream {
  public:
   // Opens an existing file; nullptr when it cannot be opened (errorCode gets errno).
@@ -69,6 +72,10 @@ class BinaryStream {
 
   // 0, or the errno of the last failed system call.
   int LastErrorCode() const { return mLastErrorCode; }
+  // 0, or the errno of the first write (or length change) that failed since
+  // the last ClearWriteError; bytes written after it may be lost as well.
+  int WriteError() const { return mWriteError; }
+  void ClearWriteError() { mWriteError = 0; }
   // The bytes of a memory stream, also after Close; throws RuntimeError for a file stream.
   const std::string& MemoryData() const;
 
@@ -100,6 +107,7 @@ class BinaryStream {
   void requireOpen() const;
   bool requireWriteable();
   void recordError();
+  void recordWriteError();
   std::uint64_t remaining() const;
   std::uint64_t windowEnd() const { return mWindowStart + mWindowFill; }
   bool windowHolds(std::uint64_t position) const;
@@ -115,6 +123,7 @@ class BinaryStream {
   template <typename T>
   void writeInteger(T value);
 
+  int mWriteError = 0;
   bool mOpen = true;
   bool mWriteable;
   std::uint64_t mPosition = 0;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/WriteFaultInjection.h"
+
 namespace velmar {
 
 FileBinaryStream::FileBinaryStream(FileDescriptor fd, std::uint64_t length, bool writeable)
@@ -56,6 +58,7 @@ std::int64_t FileBinaryStream::readAt(std::uint64_t offset, char* bytes, std::si
 }
 
 bool FileBinaryStream::writeAt(std::uint64_t offset, const char* bytes, std::size_t count) {
+  if (!WriteFaultInjection::Allow()) return false;
   std::size_t done = 0;
   while (done < count) {
     const ssize_t put =
@@ -73,6 +76,7 @@ bool FileBinaryStream::resize(std::uint64_t length) {
   // it: a truncation that changes nothing is left out.
   struct stat status {};
   if (::fstat(mFd.get(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) == length) return true;
+  if (!WriteFaultInjection::Allow()) return false;
   return ::ftruncate(mFd.get(), static_cast<off_t>(length)) == 0;
 }
 

@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <memory>
 
 #include "app/Module1.h"
 #include "platform/qt/Dialogs.h"
+#include "update/cAutoUpdate.h"
 #include "views/SingleWindow.h"
 
 namespace velmar {
@@ -54,10 +56,10 @@ AboutWindow::AboutWindow(QWidget* parent)
   mail->setCursor(Qt::PointingHandCursor);
   mail->installEventFilter(this);
 
-  // Its action, the installer's own update check, joins with the update checker.
   auto* check = new QPushButton("nach Update suchen", this);
   check->setObjectName("PushButton1");
   check->setGeometry(133, 238, 166, 20);
+  connect(check, &QPushButton::clicked, this, &AboutWindow::PushButton1_Action);
 
   QLabel* versionCaption = addLabel("StaticText5", "Version vom ", {125, 270, 89, 20});
   styleLabel(versionCaption, 0, true, "#D2060B");
@@ -84,5 +86,11 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AboutWindow::StaticText10_MouseDown() { Dialogs::current().openMailto(VELMAR_MAKER_MAIL); }
+
+void AboutWindow::PushButton1_Action() {
+  auto updater = std::make_unique<cAutoUpdate>();
+  updater->CheckVersion2(this);
+  cAutoUpdate::KeepWhileDownloading(std::move(updater));
+}
 
 }  // namespace velmar

@@ -23,6 +23,8 @@ class AboutWindow : public QWidget {
 
   // Opens a new mail message to the maker.
   void StaticText10_MouseDown();
+  // "nach Update suchen": the installer's own update check.
+  void PushButton1_Action();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -52,10 +52,12 @@ bool ZipArchive::Close() {
   const bool written = !d->dirty || z_writeDirectory();
   releaseStream();
   emptyEntryLists(*d);
+  d->memberLayout.clear();
   compressor.reset();
   entriesRead = false;
   justCreated = false;
   marked = false;
+  mSavedDirectory = SavedDirectory();
   writeMode = false;
   writeSequentially = false;
   return written;

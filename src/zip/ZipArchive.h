@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/BinaryStream.h"
@@ -12,6 +14,7 @@
 #include "platform/MemoryBlock.h"
 #include "platform/TextEncoding.h"
 #include "zip/ZipConfig.h"
+#include "zip/write/SavedDirectory.h"
 
 namespace velmar {
 
@@ -174,21 +177,22 @@ class ZipArchive {
   bool scanMember(std::uint64_t& position, bool& abort);
   // Searches the data descriptor of the member whose data starts at the
   // stream position; false when none turned up before the end of the stream.
-  bool z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool& abort);
+  bool z_findEndOfData(BinaryStream& stream, ZipEntry& entry, bool& abort);
   // True when the descriptor whose signature lies at signatureAt ends a
   // member's data; its values then went into that member's header.
   bool takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dataStart, std::uint64_t signatureAt,
-                      MemoryBlock& header);
+                      ZipEntry& entry);
   // Finds the earlier member of unconfirmed size whose data ends size bytes
-  // before position, drops every entry read after it and points header at
-  // its header block.
-  bool z_findPreviousEntry(std::uint32_t size, std::int64_t position, MemoryBlock*& header);
+  // before position, drops every entry read after it and points entry at it.
+  bool z_findPreviousEntry(std::uint32_t size, std::int64_t position, ZipEntry*& entry);
   void reportScanProgress(std::uint64_t done, bool& abort);
   bool findEndOfCentralDirectory(DirectoryLocation& location);
   // The bytes the end record lies in and where in them it starts.
   bool searchEndRecord(std::string& tail, std::size_t& recordStart);
   bool readCentralDirectory(const DirectoryLocation& location);
   bool readDirectoryRecord(std::int32_t& remaining);
+  // Refuses members that overlap each other or the directory.
+  bool checkMemberLayout(std::size_t firstRead);
   // Reads the name, extra field and comment that follow header in the
   // stream and appends the member to the entry list.
   std::shared_ptr<ZipEntry> appendEntry(MemoryBlock header);
@@ -196,20 +200,40 @@ class ZipArchive {
   std::string z_pathToEncName(const std::string& rawPath) const;
   ZipConfig::LongFileHeader z_convertShortToLongHeader(const ZipConfig::ShortFileHeader& local) const;
 
+  // Writes the directory when it changed; on failure puts back the one the
+  // file had (see ZipArchiveDirectoryWrite.cpp).
   bool z_writeDirectory();
+  bool writeDirectoryRecords();
+  void putBackSavedDirectory();
+  // The merged companions whose member a later member of the same name
+  // supersedes: the next open would pair them with that one.
+  std::unordered_set<const ZipEntry*> supersededCompanions() const;
   // Appends the entry's central record; false with errmsg set when the entry
   // cannot give its extra field.
   bool appendEntryRecord(ZipEntry& entry, std::string& records);
   std::string endRecord(std::size_t count, std::uint64_t directorySize) const;
 
-  // Moves length bytes inside the archive stream toward its start.
-  void z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length);
+  // Moves every member toward the start; moved tells whether any did.
+  // False with errmsg set when one could not be moved.
+  bool compactMembers(bool& moved);
+  // Moves length bytes inside the archive stream toward its start; copied
+  // counts what arrived. Throws WriteFailure.
+  void z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length, std::uint64_t& copied);
+  void copyBack(std::uint64_t from, std::uint64_t to, std::uint64_t length);
+  void writeThrough(std::uint64_t position, std::string_view bytes);
   // Moves the member whose local header is at from to the position to and
   // gives its length in the file; false with errmsg set when its local
   // header is missing or disagrees with central.
   bool compactMember(std::uint64_t from, std::uint64_t to, const MemoryBlock& central, std::uint64_t& length);
+  // Writes newHeader at to and moves the rest bytes behind the header;
+  // a failed write puts back what moved and throws WriteFailure.
+  void moveMember(std::uint64_t from, std::uint64_t to, const std::string& oldHeader, const std::string& newHeader,
+                  std::uint64_t rest);
   // A member leaving the list takes its merged AppleDouble companion along.
   void dropCompanion(const std::shared_ptr<ZipEntry>& entry);
+  // The name under which a member takes a companion on open: the stored
+  // bytes without a trailing "/".
+  static std::string_view pairingName(std::string_view storedName);
 
   // Writes one member at startOfDirInArchive (a forward-only output: at its
   // end) and appends its entry; returns the result codes of the adding
@@ -217,6 +241,13 @@ class ZipArchive {
   std::int32_t z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
                      std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader, const std::string& name,
                      std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra, bool compress);
+  // z_zip's work; wroteMember tells whether anything went to the stream.
+  std::int32_t zipMember(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                         std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
+                         const std::string& name, std::optional<std::int64_t> date,
+                         std::shared_ptr<ZipExtraField> extra, bool compress, bool& wroteMember);
+  void takeBackFailedMember();
+  std::string writeErrorMessage(int code) const;
   // The deflate stream of the next member, writing into sink: one per
   // archive, restarted for every member.
   ZStream& memberCompressor(IStreamWriter& sink);
@@ -257,6 +288,7 @@ class ZipArchive {
   bool marked = false;
   std::int32_t markEntries = 0;
   std::int64_t startOfDirInArchive = 0;
+  SavedDirectory mSavedDirectory;
   bool writeMode = false;
   bool writeSequentially = false;
 };

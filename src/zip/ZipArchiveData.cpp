@@ -15,7 +15,6 @@ namespace velmar {
 
 namespace {
 
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::size_t kLocalFlagsOffset = 6;  // in the local file header
 constexpr std::string_view kMacOSXFolder = "__MACOSX/";
 constexpr std::string_view kAppleDoubleMark = "/._";
@@ -93,13 +92,13 @@ TextEncoding ZipArchiveData::findFileNameEncoding() const { return TextEncoding:
 
 bool ZipArchiveData::isFakeEntry(const MemoryBlock& header, std::int32_t localFlags) const {
   const std::uint16_t centralFlags = header.UInt16Value(ZipEntry::kFlagsOffset);
-  if ((centralFlags & kDataDescriptorFlag) == 0) return false;
+  if ((centralFlags & ZipConfig::kDataDescriptorFlag) == 0) return false;
   if (localFlags == -1) {
     if (!zipStream) throw RuntimeError("Archive is closed");
     const std::uint64_t localHeader = header.UInt32Value(ZipEntry::kLocalHeaderOffset);
     localFlags = peekUInt16(*zipStream, localHeader + kLocalFlagsOffset);
   }
-  return static_cast<std::uint16_t>(localFlags) == (centralFlags & ~kDataDescriptorFlag);
+  return static_cast<std::uint16_t>(localFlags) == (centralFlags & ~ZipConfig::kDataDescriptorFlag);
 }
 
 std::size_t ZipArchiveData::lastInStr(const std::string& text, const std::string& part) {

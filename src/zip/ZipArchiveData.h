@@ -12,6 +12,7 @@
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
 #include "platform/TextEncoding.h"
+#include "zip/ZipMemberLayout.h"
 
 namespace velmar {
 
@@ -48,6 +49,9 @@ class ZipArchiveData {
   // The locked empty field of every member that has no extra field; it needs
   // no archive state, so it holds none.
   std::shared_ptr<ZipExtraField> emptyExtraField;
+  // Where the members read from the central directory lie; empty for new
+  // archives, scanned ones and after compaction.
+  ZipMemberLayout memberLayout;
   // The folder tree, built on demand by ZipArchive::Tree.
   std::shared_ptr<ZipFolderItem> tree;
   // What few entries have, kept here instead of in every entry: the

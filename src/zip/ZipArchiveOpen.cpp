@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipMemberLayout.h"
 
 namespace velmar {
 
@@ -121,6 +123,7 @@ bool ZipArchive::finishOpen(bool write, bool success) {
   if (writeMode) {
     // Closing then writes the directory back.
     d->dirty = true;
+    mSavedDirectory.Commit(static_cast<std::uint64_t>(startOfDirInArchive), d->zipStream->Length());
   }
   return success;
 }
@@ -143,7 +146,7 @@ void ZipArchive::z_readDirectory(bool scanLocalHeaders, bool mergeAppleDouble, b
   }
   const std::size_t firstRead = d->entries_1.size();
   const bool empty = location.count == 0 && location.size <= 0;
-  if (!empty && !readCentralDirectory(location)) {
+  if (!empty && !(readCentralDirectory(location) && checkMemberLayout(firstRead))) {
     return;
   }
   if (mergeAppleDouble) {
@@ -227,6 +230,9 @@ bool ZipArchive::readCentralDirectory(const DirectoryLocation& location) {
     errmsg = "There is not enough memory available to read the archive directory";
     return false;
   }
+  // Sized by the room, not the count, which wraps in archives of more than
+  // 65535 members: growing step by step costs the listing of large ones.
+  d->memberLayout.begin(start, end, static_cast<std::size_t>(room / kCentralHeaderSize));
   stream.SetPosition(start);
   std::int32_t remaining = location.count;
   do {
@@ -235,6 +241,17 @@ bool ZipArchive::readCentralDirectory(const DirectoryLocation& location) {
     }
     Yield();
   } while (stream.Position() < end);
+  return true;
+}
+
+// The records read from firstRead on describe the archive just read; those
+// of an earlier failed open before them do not.
+bool ZipArchive::checkMemberLayout(std::size_t firstRead) {
+  const std::span<const std::shared_ptr<ZipEntry>> read(d->entries_1.begin() + firstRead, d->entries_1.end());
+  if (!d->memberLayout.finish(read)) {
+    errmsg = ZipMemberLayout::kOverlapMessage;
+    return false;
+  }
   return true;
 }
 
@@ -252,7 +269,7 @@ bool ZipArchive::readDirectoryRecord(std::int32_t& remaining) {
              "archives)";
     return false;
   }
-  appendEntry(std::move(header));
+  d->memberLayout.add(appendEntry(std::move(header))->z_Header());
   if (remaining == 0) {
     centralDirCorrupted = true;
   } else {
@@ -278,6 +295,11 @@ std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock header) {
   return entry;
 }
 
+std::string_view ZipArchive::pairingName(std::string_view storedName) {
+  if (storedName.ends_with('/')) storedName.remove_suffix(1);
+  return storedName;
+}
+
 // Pairs the AppleDouble companions with the members read from firstRead on.
 // Only an archive with companion names needs the index; without any, the
 // merge has nothing to do and is skipped.
@@ -291,12 +313,8 @@ void ZipArchive::mergeAppleDoubleEntries(std::size_t firstRead) {
   std::unordered_map<std::string, std::shared_ptr<ZipEntry>> names;
   names.reserve(entries.size() - firstRead);
   for (std::size_t i = firstRead; i < entries.size(); ++i) {
-    std::string key = entries[i]->z_origEncodedName();
-    if (!key.empty() && key.back() == '/') {
-      key.pop_back();
-    }
     // A later member of the same name replaces the earlier one.
-    names.insert_or_assign(std::move(key), entries[i]);
+    names.insert_or_assign(std::string(pairingName(entries[i]->z_storedName())), entries[i]);
   }
   d->mergeDittoEntries(names);
 }

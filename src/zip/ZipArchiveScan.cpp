@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
 constexpr std::uint16_t kHighestVersionNeeded = 20;
-constexpr std::uint16_t kDataDescriptorFlag = 8;
 
 constexpr std::size_t kSearchChunkSize = 0x40000;
 constexpr std::string_view kDescriptorKey("PK\x07\x08", 4);
@@ -34,6 +33,15 @@ std::int64_t dataStartOf(const MemoryBlock& header) {
          header.UInt16Value(ZipEntry::kExtraLengthOffset) + header.UInt16Value(ZipEntry::kCommentLengthOffset);
 }
 
+// The member's data runs length bytes as far as the scan can tell; its CRC
+// and size are not known.
+void markUnconfirmed(ZipEntry& entry, std::uint64_t length, ZipEntry::DataEnd end) {
+  MemoryBlock& header = entry.z_Header();
+  header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(length));
+  header.SetUInt32Value(ZipEntry::kSizeOffset, ZipEntry::kUnknownSize);
+  entry.z_setDataEnd(end);
+}
+
 }  // namespace
 
 // The abort flag only travels to the monitor; Open looks at it once the scan
@@ -42,6 +50,8 @@ void ZipArchive::z_scanLocalHeaders(bool mergeAppleDouble, bool& abort) {
   centralDirCorrupted = true;
   d->entries_1.resize(1);
   d->mergedEntries.clear();
+  // A forward walk finds each header after the data before it: nothing overlaps.
+  d->memberLayout.clear();
   const std::uint64_t length = d->zipStream->Length();
   reportScanProgress(0, abort);
   std::uint64_t position = 0;
@@ -70,8 +80,8 @@ bool ZipArchive::scanMember(std::uint64_t& position, bool& abort) {
   header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(position));
   // Held here: a repair may drop this entry from the list while its header is searched for.
   const std::shared_ptr<ZipEntry> entry = appendEntry(std::move(header));
-  if (local.compressedSize == 0 && (local.flags & kDataDescriptorFlag) != 0) {
-    if (!z_findEndOfData(stream, entry->z_Header(), abort)) {
+  if (local.compressedSize == 0 && (local.flags & ZipConfig::kDataDescriptorFlag) != 0) {
+    if (!z_findEndOfData(stream, *entry, abort)) {
       return false;
     }
     position = stream.Position();
@@ -85,7 +95,7 @@ bool ZipArchive::scanMember(std::uint64_t& position, bool& abort) {
 // "PK\7\8" inside the data must not hide the real descriptor behind it. A
 // signature within the overlap at the end of a chunk is left to the next
 // chunk, so none is examined twice and each is seen with its next 20 bytes.
-bool ZipArchive::z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool& abort) {
+bool ZipArchive::z_findEndOfData(BinaryStream& stream, ZipEntry& entry, bool& abort) {
   const std::uint64_t dataStart = stream.Position();
   const std::uint64_t length = stream.Length();
   for (;;) {
@@ -102,7 +112,7 @@ bool ZipArchive::z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool
       }
       const MemoryBlock descriptor = MemoryBlock::FromBytes(std::string_view(chunk).substr(k, kDescriptorWithNext));
       const std::uint64_t signatureAt = chunkStart + k;
-      if (takeDescriptor(descriptor, dataStart, signatureAt, header)) {
+      if (takeDescriptor(descriptor, dataStart, signatureAt, entry)) {
         stream.SetPosition(signatureAt + ZipConfig::kDataDescriptorSize);
         return true;
       }
@@ -114,8 +124,7 @@ bool ZipArchive::z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool
     reportScanProgress(stream.Position(), abort);
     Yield();
   }
-  header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(stream.Position() - dataStart));
-  header.SetUInt32Value(ZipEntry::kSizeOffset, ZipEntry::kUnknownSize);
+  markUnconfirmed(entry, stream.Position() - dataStart, ZipEntry::DataEnd::NotFound);
   return false;
 }
 
@@ -124,7 +133,7 @@ bool ZipArchive::z_findEndOfData(BinaryStream& stream, MemoryBlock& header, bool
 // an earlier member whose search settled too soon, on a descriptor inside
 // that member's data (a ZIP file stored in the archive).
 bool ZipArchive::takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dataStart, std::uint64_t signatureAt,
-                                MemoryBlock& header) {
+                                ZipEntry& entry) {
   // Only the last chunk can hold a descriptor without the 4 bytes after it.
   const bool atEnd = d->zipStream->Length() < signatureAt + kDescriptorWithNext;
   if (!atEnd) {
@@ -135,30 +144,31 @@ bool ZipArchive::takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dat
   }
   const auto distance = static_cast<std::int64_t>(signatureAt - dataStart);
   const std::uint32_t compressedSize = descriptor.UInt32Value(kDescriptorCompressedSizeOffset);
-  MemoryBlock* target = &header;
+  ZipEntry* target = &entry;
   if (descriptor.Int32Value(kDescriptorCompressedSizeOffset) == distance ||
       z_findPreviousEntry(compressedSize, static_cast<std::int64_t>(signatureAt), target)) {
-    target->SetUInt32Value(ZipEntry::kCrcOffset, descriptor.UInt32Value(kDescriptorCrcOffset));
-    target->SetUInt32Value(ZipEntry::kCompressedSizeOffset, compressedSize);
-    target->SetUInt32Value(ZipEntry::kSizeOffset, descriptor.UInt32Value(kDescriptorSizeOffset));
+    MemoryBlock& header = target->z_Header();
+    header.SetUInt32Value(ZipEntry::kCrcOffset, descriptor.UInt32Value(kDescriptorCrcOffset));
+    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, compressedSize);
+    header.SetUInt32Value(ZipEntry::kSizeOffset, descriptor.UInt32Value(kDescriptorSizeOffset));
+    target->z_setDataEnd(ZipEntry::DataEnd::Recorded);
   } else {
-    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(distance));
-    header.SetUInt32Value(ZipEntry::kSizeOffset, ZipEntry::kUnknownSize);
+    markUnconfirmed(entry, static_cast<std::uint64_t>(distance), ZipEntry::DataEnd::Measured);
   }
   return true;
 }
 
-bool ZipArchive::z_findPreviousEntry(std::uint32_t size, std::int64_t position, MemoryBlock*& header) {
+bool ZipArchive::z_findPreviousEntry(std::uint32_t size, std::int64_t position, ZipEntry*& entry) {
   auto& entries = d->entries_1;
   for (std::size_t i = entries.size() - 1; i >= 1; --i) {
-    MemoryBlock& candidate = entries[i]->z_Header();
-    const bool matches = candidate.UInt32Value(ZipEntry::kSizeOffset) == ZipEntry::kUnknownSize &&
-                         position - dataStartOf(candidate) == static_cast<std::int64_t>(size);
+    const ZipEntry& candidate = *entries[i];
+    const bool matches = candidate.z_dataEnd() != ZipEntry::DataEnd::Recorded &&
+                         position - dataStartOf(candidate.z_Header()) == static_cast<std::int64_t>(size);
     Yield();
     if (matches) {
       // Everything read after this member came from inside its data.
       entries.resize(i + 1);
-      header = &entries[i]->z_Header();
+      entry = entries[i].get();
       return true;
     }
   }

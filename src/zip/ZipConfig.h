@@ -19,6 +19,11 @@ inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
 
 inline constexpr std::size_t kEndOfCentralDirSize = 22;
 inline constexpr std::size_t kDataDescriptorSize = 16;
+// Writers may leave out the descriptor's signature: CRC and sizes alone.
+inline constexpr std::size_t kUnsignedDataDescriptorSize = 12;
+
+// General purpose flag bit 3: CRC and sizes follow the data in a data descriptor.
+inline constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 
 // The central directory file header, field by field as on disk.
 struct LongFileHeader {

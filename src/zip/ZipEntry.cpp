@@ -166,6 +166,10 @@ std::int32_t ZipEntry::ExternalFileAttributes() const { return header.Int32Value
 
 std::uint32_t ZipEntry::CRC32() const { return header.UInt32Value(kCrcOffset); }
 
+std::uint32_t ZipEntry::LocalHeaderOffset() const { return header.UInt32Value(kLocalHeaderOffset); }
+
+bool ZipEntry::SharesLocalHeader() const { return d->memberLayout.isShared(LocalHeaderOffset()); }
+
 bool ZipEntry::IsEncrypted() const { return (header.UInt16Value(kFlagsOffset) & kEncryptedFlag) != 0; }
 
 bool ZipEntry::IsTextFile() const {

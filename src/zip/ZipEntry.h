@@ -10,6 +10,7 @@
 #include "platform/EncodedString.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
+#include "zip/ExtractionOptions.h"
 
 namespace velmar {
 
@@ -38,7 +39,19 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   static constexpr std::size_t kExternalAttributesOffset = 38;
   static constexpr std::size_t kLocalHeaderOffset = 42;
 
+  // The size the damaged-archive scan shows for a member whose data end it
+  // could not confirm (see DataEnd); anywhere else it is a size like any other.
   static constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+
+  // What the damaged-archive scan found of a member's end. Members read from
+  // the central directory always have their CRC and sizes recorded.
+  enum class DataEnd : std::uint8_t {
+    Recorded,  // CRC and sizes are known and checked
+    Measured,  // a data descriptor ends the data but its values do not fit:
+               // the compressed size is measured, CRC and size are unknown
+    NotFound,  // no data descriptor before the end of the file: the data
+               // takes in whatever follows it
+  };
 
   // The parts of a central directory record after its 46-byte header.
   struct StoredParts {
@@ -72,6 +85,10 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   std::int32_t OSMadeBy() const;
   std::int32_t ExternalFileAttributes() const;
   std::uint32_t CRC32() const;
+  std::uint32_t LocalHeaderOffset() const;
+  // Other records of the archive share this member's local header and data:
+  // duplicates as AddFakeDuplicate makes them.
+  bool SharesLocalHeader() const;
   bool IsDirectory() const { return isFolder; }
   bool IsEncrypted() const;
   bool IsTextFile() const;
@@ -106,15 +123,16 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   // destination may name nothing when keepPartial is set: then a verification.
   bool Extract(const FolderItem& destination, bool withMacData, bool markExecutables, bool keepPartial,
                bool ignoreBadMacData);
+  bool Extract(const FolderItem& destination, const ExtractionOptions& options);
   bool Verify();
   // MakeDestination followed by Extract, with root as the boundary that
   // link targets must stay inside.
-  bool ExtractBelow(const FolderItem& root, bool withMacData, bool markExecutables, bool keepPartial,
-                    bool ignoreBadMacData);
+  bool ExtractBelow(const FolderItem& root, const ExtractionOptions& options);
   // Extract to destination, with boundary as the folder that link targets
-  // must stay inside (the folder tree extracts this way).
-  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, bool withMacData,
-                     bool markExecutables, bool keepPartial, bool ignoreBadMacData);
+  // must stay inside (the folder tree extracts this way). The boundary
+  // itself is the caller's folder: a member that resolves to it changes
+  // nothing about it (no mode, dates or Mac data).
+  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
   // The member's destination below root; names nothing when the path would
   // leave root or pass through a symbolic link (ErrorMessage says why).
   FolderItem MakeDestination(const FolderItem& root, bool followAliases);
@@ -126,9 +144,13 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   const MemoryBlock& z_Header() const { return header; }
   MemoryBlock& z_Header() { return header; }
   std::string z_origEncodedName() const { return std::string(storedName()); }
+  // The same bytes without a copy; valid as long as the entry.
+  std::string_view z_storedName() const { return storedName(); }
   std::string z_origEncodedComment() const { return std::string(storedComment()); }
   bool z_hasDittoNameSet() const { return z_hasDittoName; }
   bool z_isTheAppleDoubleEntry() const { return thisIsTheAppleDoubleEntry; }
+  DataEnd z_dataEnd() const { return dataEnd; }
+  void z_setDataEnd(DataEnd end) { dataEnd = end; }
   std::shared_ptr<ZipEntry> z_appleDoubleEntry() const;
   void z_setAppleDoubleEntry(const std::shared_ptr<ZipEntry>& companion);
   void z_setError(std::int32_t code);
@@ -192,6 +214,7 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   bool z_hasDittoName : 1 = false;
   bool hasAppleDoubleEntry : 1 = false;  // in d->appleDoubleEntries
   bool hasExtraObject : 1 = false;       // in d->extraFieldObjects
+  DataEnd dataEnd : 2 = DataEnd::Recorded;
 };
 
 }  // namespace velmar

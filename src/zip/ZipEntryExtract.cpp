@@ -169,54 +169,63 @@ bool ZipEntry::Extract(bool withMacData, SeqDataOutputStream* dataOut, SeqDataOu
   });
 }
 
-bool ZipEntry::Extract(const FolderItem& destination) {
-  return Extract(destination, true, true, false, false);
-}
+bool ZipEntry::Extract(const FolderItem& destination) { return Extract(destination, ExtractionOptions()); }
 
 bool ZipEntry::Extract(const FolderItem& destination, bool withMacData, bool markExecutables, bool keepPartial,
                        bool ignoreBadMacData) {
-  return ExtractWithin(destination, destination.Parent(), withMacData, markExecutables, keepPartial,
-                       ignoreBadMacData);
+  return Extract(destination, {.withMacData = withMacData,
+                               .markExecutables = markExecutables,
+                               .keepPartial = keepPartial,
+                               .ignoreBadMacData = ignoreBadMacData});
 }
 
-bool ZipEntry::ExtractBelow(const FolderItem& root, bool withMacData, bool markExecutables, bool keepPartial,
-                            bool ignoreBadMacData) {
+bool ZipEntry::Extract(const FolderItem& destination, const ExtractionOptions& options) {
+  return ExtractWithin(destination, destination.Parent(), options);
+}
+
+bool ZipEntry::ExtractBelow(const FolderItem& root, const ExtractionOptions& options) {
   const FolderItem destination = MakeDestination(root, false);
   if (destination.IsNull()) return false;
-  return ExtractWithin(destination, root, withMacData, markExecutables, keepPartial, ignoreBadMacData);
+  return ExtractWithin(destination, root, options);
 }
 
-bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& boundary, bool withMacData,
-                             bool markExecutables, bool keepPartial, bool ignoreBadMacData) {
+bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& boundary,
+                             const ExtractionOptions& options) {
   return guarded(errmsg, false, [&] {
-    if (destination.IsNull() && !keepPartial) return refuse("No destination given");
+    if (destination.IsNull() && !options.keepPartial) return refuse("No destination given");
     const std::uint16_t mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
     const bool isLink = !isFolder && (mode & kFileTypeMask) == kSymlinkType;
     std::optional<MemoryBlock> macHeader;
     bool aborted = false;
+    const bool withMacData = options.withMacData;
     if (destination.IsNull()) {
-      return z_unzip(nullptr, nullptr, withMacData, isFolder, macHeader, ignoreBadMacData, aborted);
+      return z_unzip(nullptr, nullptr, withMacData, isFolder, macHeader, options.ignoreBadMacData, aborted);
     }
     if (isLink && Size() > kMaxLinkTarget) return refuse(kLinkTooLong);
+    const bool isBoundary = destination == boundary;
     // The boundary itself is never replaced by a file.
-    if (!isFolder && destination == boundary) return refuse(kFileOverFolder);
+    if (!isFolder && isBoundary) return refuse(kFileOverFolder);
 
     std::unique_ptr<SeqDataOutputStream> fileOut;
     std::unique_ptr<SeqDataOutputStream> rsrcOut;
     StringWriter linkTarget;
     // The boundary may be a link; any other folder reached through one is refused.
-    const bool prepared = isFolder ? prepareFolder(destination, destination == boundary)
+    const bool prepared = isFolder ? prepareFolder(destination, isBoundary)
                                    : prepareFile(destination, isLink, withMacData, fileOut, rsrcOut);
     if (!prepared) return false;
     SeqDataOutputStream* dataOut = isLink ? &linkTarget : fileOut.get();
-    const bool ok = z_unzip(dataOut, rsrcOut.get(), withMacData, isFolder, macHeader, ignoreBadMacData, aborted);
-    if (!ok && (aborted || !keepPartial)) {
-      if (destination != boundary) OrvoFolderItem(destination).Delete();
+    const bool ok =
+        z_unzip(dataOut, rsrcOut.get(), withMacData, isFolder, macHeader, options.ignoreBadMacData, aborted);
+    if (!ok && (aborted || !options.keepPartial)) {
+      if (!isBoundary) OrvoFolderItem(destination).Delete();
       return false;
     }
     if (isLink && !createLink(destination, linkTarget.WrittenData(), boundary)) return false;
+    // A member "./" would otherwise give the caller's folder its mode (0777
+    // opens a home folder to everyone), dates, Mac name or a sidecar beside it.
+    if (isBoundary) return ok;
     FolderItem item = destination;
-    applyAttributes(item, macHeader, isLink, markExecutables);
+    applyAttributes(item, macHeader, isLink, options.markExecutables);
     return ok;
   });
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/BinaryStream.h"
@@ -11,6 +12,7 @@
 #include "zip/ZipBinaryStreamReader.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipMemberLayout.h"
 #include "zip/ZipProgressNotifier.h"
 
 namespace velmar {
@@ -18,9 +20,10 @@ namespace velmar {
 namespace {
 
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::int32_t kStored = 0;
 constexpr std::int32_t kDeflated = 8;
+
+constexpr const char* kEndNotFound = "Incomplete (no data descriptor ends the stored data)";
 
 constexpr std::int64_t kMinChunkSize = 2048;
 // Mac headers: the MacBinary header, and how much of an AppleDouble file
@@ -89,15 +92,17 @@ class ZipEntry::Unzipper {
   bool readLocalHeader();
   void takeCentralValues();
   bool headersMatch() const;
+  bool endsBeforeNextPart() const;
   bool openSource();
   void measureInflated();
   bool openDataOutput();
   bool copyData();
+  std::string readStored(std::int64_t count);
   Next chooseRequest(std::int64_t& n);
   Next switchToResourceFork();
   Next takeMacHeader(std::int64_t n, std::string& bytes);
   void reportProgress();
-  void checkStoredCrc();
+  void checkStoredData();
   void checkEndOfData();
   void closeOutputs();
   void extractCompanion();
@@ -122,6 +127,7 @@ class ZipEntry::Unzipper {
   std::uint64_t mCompressedSize = 0;
   std::uint64_t mSize = 0;
   bool mSizeUnknown = false;
+  std::uint64_t mStoredLeft = 0;
   std::unique_ptr<ZipBinaryStreamReader> mReader;
   std::unique_ptr<ZStream> mInflater;
 
@@ -166,7 +172,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
       mMacBinaryDetection = false;
     }
   }
-  if ((mLocal.flags & kDataDescriptorFlag) != 0) {
+  if ((mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0) {
     takeCentralValues();
     if (mAppleDoubleMode && mLocal.uncompressedSize < kAppleDoubleMinSize) {
       if (mHeaderOnly) return true;
@@ -174,17 +180,18 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
     }
   }
   if (!headersMatch()) return fail("File Headers mismatch");
+  if (!endsBeforeNextPart()) return fail(ZipMemberLayout::kOverlapMessage);
   if ((mLocal.flags & kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
   if (!openSource() || !openDataOutput() || !copyData()) return false;
 
-  checkStoredCrc();
+  checkStoredData();
   checkEndOfData();
   if (mData.monitor && !mHeaderOnly) {
     mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, mCompressedSize, mAbort);
   }
   closeOutputs();
   extractCompanion();
-  if (mEntry.header.Int32Value(kSizeOffset) == -1) {
+  if (mSizeUnknown) {
     mEntry.header.SetUInt32Value(kSizeOffset, static_cast<std::uint32_t>(mConsumed));
   }
 
@@ -237,12 +244,24 @@ bool ZipEntry::Unzipper::headersMatch() const {
          flagsMatch;
 }
 
+// The central records bound a member only from below: its local header may
+// name it otherwise and carry another extra field. Its exact extent is
+// checked here, against where the next member or the directory starts.
+bool ZipEntry::Unzipper::endsBeforeNextPart() const {
+  const std::optional<std::uint64_t> next =
+      mData.memberLayout.nextStart(mEntry.header.UInt32Value(kLocalHeaderOffset));
+  const bool withDescriptor = (mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0;
+  const std::uint64_t descriptor = withDescriptor ? ZipConfig::kUnsignedDataDescriptorSize : 0;
+  return !next || mDataStart + mCompressedSize + descriptor <= *next;
+}
+
 bool ZipEntry::Unzipper::openSource() {
-  mSizeUnknown = mEntry.Size() == kUnknownSize;
+  mSizeUnknown = mEntry.dataEnd != DataEnd::Recorded;
   mChunkSize = std::max<std::int64_t>(kMinChunkSize, mData.copyChunkSize);
   if (mLocal.method == kStored) {
     // A stored member holds exactly its compressed bytes.
     if (mSizeUnknown) mSize = mCompressedSize;
+    mStoredLeft = mCompressedSize;
     return true;
   }
   if (mLocal.method != kDeflated) {
@@ -310,8 +329,7 @@ bool ZipEntry::Unzipper::copyData() {
     if (next == Next::Return) return false;
     if (next == Next::LeaveLoop) break;
 
-    std::string bytes = mInflater ? mInflater->Read(static_cast<std::int32_t>(n))
-                                  : mStream->Read(static_cast<std::size_t>(n));
+    std::string bytes = mInflater ? mInflater->Read(static_cast<std::int32_t>(n)) : readStored(n);
     if (mInflater && mInflater->ErrorValue() != ZStream::kOk && mInflater->ErrorValue() != ZStream::kStreamEnd) {
       mFailed = true;
       mEntry.z_setError(mInflater->ErrorValue());
@@ -347,6 +365,14 @@ bool ZipEntry::Unzipper::copyData() {
     Yield();
   }
   return true;
+}
+
+// Never past the member's compressed bytes, whatever its size claims: the
+// bytes after them belong to other members or to the directory.
+std::string ZipEntry::Unzipper::readStored(std::int64_t count) {
+  const std::uint64_t n = std::min(static_cast<std::uint64_t>(count), mStoredLeft);
+  mStoredLeft -= n;
+  return mStream->Read(static_cast<std::size_t>(n));
 }
 
 ZipEntry::Unzipper::Next ZipEntry::Unzipper::chooseRequest(std::int64_t& n) {
@@ -446,10 +472,14 @@ void ZipEntry::Unzipper::reportProgress() {
 
 // Stored data has no decompressor to check it, so its CRC-32 is checked here
 // once the whole member was read. A size the damaged-archive scan could not
-// confirm comes with no CRC to check against.
-void ZipEntry::Unzipper::checkStoredCrc() {
-  if (mInflater || mSizeUnknown || mHeaderOnly || mFailed || mWriteFailed || mAbort || mRemaining > 0) return;
-  if (mReadCrc != mCrc) {
+// confirm comes with no CRC to check against; without a descriptor the data
+// ran to the end of the file, over whatever followed the member.
+void ZipEntry::Unzipper::checkStoredData() {
+  if (mInflater || mHeaderOnly || mFailed || mWriteFailed || mAbort || mRemaining > 0) return;
+  if (mEntry.dataEnd == DataEnd::NotFound) {
+    mFailed = true;
+    mEntry.errmsg = kEndNotFound;
+  } else if (!mSizeUnknown && mReadCrc != mCrc) {
     mFailed = true;
     mEntry.errmsg = "Damaged";
   }

@@ -14,7 +14,7 @@
 namespace velmar {
 
 ZipFolderItem::ZipFolderItem(ConstructionKey, std::shared_ptr<ZipFolderTree> tree, NodeId node)
-    : mTree(std::move(tree)), mNode(node) {}
+    : mTree(std::move(tree)), mNode(node), mName(mTree->name(mNode)) {}
 
 ZipFolderItem::~ZipFolderItem() { mTree->forgetHandle(mNode); }
 
@@ -51,8 +51,6 @@ std::shared_ptr<ZipFolderItem> ZipFolderItem::treeRoot() { return mTree->handle(
 ZipArchive* ZipFolderItem::zar() const { return mTree->zar(); }
 
 bool ZipFolderItem::hasParent() const { return mNode != ZipFolderTree::kRoot; }
-
-std::string ZipFolderItem::Name() const { return std::string(mTree->name(mNode)); }
 
 bool ZipFolderItem::Directory() const { return mTree->isFolder(mNode); }
 
@@ -143,11 +141,13 @@ bool ZipFolderItem::failAt(NodeId node, std::string message) {
   return false;
 }
 
-bool ZipFolderItem::ExtractInto(const FolderItem& destination) { return ExtractInto(destination, true); }
+bool ZipFolderItem::ExtractInto(const FolderItem& destination) {
+  return ExtractInto(destination, ExtractionOptions());
+}
 
-bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData) {
+bool ZipFolderItem::ExtractInto(const FolderItem& destination, const ExtractionOptions& options) {
   try {
-    return extractTree(destination, withMacData);
+    return extractTree(destination, options);
   } catch (const RuntimeError&) {
     return fail("Internal error (exception)");
   }
@@ -156,10 +156,11 @@ bool ZipFolderItem::ExtractInto(const FolderItem& destination, bool withMacData)
 // Depth first with an explicit stack: "" components extract into their
 // parent's folder, so nothing but the 64 KB of a name bounds the depth, and a
 // name can nest tens of thousands of levels. The first failure ends the
-// whole extraction.
-bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData) {
+// whole extraction unless the options say to go on; then a folder that
+// cannot be made takes only what lies below it along.
+bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionOptions& options) {
   resetError();
-  if (!mTree->isFolder(mNode)) return extractEntry(mNode, destination, destination.Parent(), withMacData);
+  if (!mTree->isFolder(mNode)) return extractEntry(mNode, destination, destination.Parent(), options);
   // The top-level destination is the caller's choice and may be a link.
   if (!openFolder(mNode, destination, false)) return false;
 
@@ -167,6 +168,12 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData)
     NodeId node;
     FolderItem destination;
     std::size_t next = 0;
+  };
+  bool allExtracted = true;
+  // Notes a failure; true when the extraction goes on after it.
+  const auto goesOn = [&] {
+    allExtracted = false;
+    return options.continueAfterFailure;
   };
   std::vector<Frame> stack;
   stack.push_back({mNode, destination});
@@ -179,20 +186,22 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, bool withMacData)
       mTree->clearErrorMessage(child);
       FolderItem childDestination;
       bool isNewComponent = false;
-      if (!destinationBelow(child, frame.destination, childDestination, isNewComponent)) return false;
-      if (!mTree->isFolder(child)) {
-        if (!extractEntry(child, childDestination, destination, withMacData)) return false;
-      } else {
-        if (!openFolder(child, childDestination, isNewComponent)) return false;
+      if (!destinationBelow(child, frame.destination, childDestination, isNewComponent)) {
+        if (!goesOn()) return false;
+      } else if (!mTree->isFolder(child)) {
+        if (!extractEntry(child, childDestination, destination, options) && !goesOn()) return false;
+      } else if (openFolder(child, childDestination, isNewComponent)) {
         stack.push_back({child, std::move(childDestination)});
+      } else if (!goesOn()) {
+        return false;
       }
     } else {
       Frame done = std::move(frame);
       stack.pop_back();
-      if (!extractEntry(done.node, done.destination, destination, withMacData)) return false;
+      if (!extractEntry(done.node, done.destination, destination, options) && !goesOn()) return false;
     }
   }
-  return true;
+  return allExtracted;
 }
 
 bool ZipFolderItem::destinationBelow(NodeId node, const FolderItem& parentDestination, FolderItem& destination,
@@ -229,10 +238,10 @@ bool ZipFolderItem::openFolder(NodeId node, const FolderItem& destination, bool 
 
 // A node without an entry has nothing of its own to extract.
 bool ZipFolderItem::extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary,
-                                 bool withMacData) {
+                                 const ExtractionOptions& options) {
   const std::shared_ptr<ZipEntry>& entry = mTree->entry(node);
   if (!entry) return true;
-  if (entry->ExtractWithin(destination, boundary, withMacData, true, false, false)) return true;
+  if (entry->ExtractWithin(destination, boundary, options)) return true;
   return failAt(node, entry->ErrorMessage());
 }
 

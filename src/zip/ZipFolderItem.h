@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
+#include "zip/ExtractionOptions.h"
 
 namespace velmar {
 
@@ -52,7 +53,7 @@ class ZipFolderItem {
   ZipArchive* zar() const;
 
   // Properties.
-  std::string Name() const;
+  const std::string& Name() const { return mName; }
   bool Directory() const;
   // nullptr for implicit folders and the root.
   std::shared_ptr<ZipEntry> Entry() const;
@@ -74,11 +75,13 @@ class ZipFolderItem {
   // Extracts this node as destination (not into it): a file node becomes the
   // file, a folder node the folder with its contents below it; for the root,
   // destination receives the top-level items. Nothing is written outside
-  // destination: ".." nodes and symbolic links inside it are refused. On false
+  // destination: ".." nodes and symbolic links inside it are refused, and
+  // members that resolve to destination itself leave it as it is. On false
   // the reason is in LastErrorMessage of the node that failed (the first
-  // failing child stops the rest and leaves its ancestors' messages empty).
+  // failing child stops the rest, unless options say to go on, and leaves
+  // its ancestors' messages empty).
   bool ExtractInto(const FolderItem& destination);
-  bool ExtractInto(const FolderItem& destination, bool withMacData);
+  bool ExtractInto(const FolderItem& destination, const ExtractionOptions& options);
   const std::string& LastErrorMessage() const;
   void resetError();
 
@@ -127,9 +130,10 @@ class ZipFolderItem {
   void walk(const std::function<void(NodeId)>& visit) const;
 
   // Extraction steps; each sets the message of the node it works on when it fails.
-  bool extractTree(const FolderItem& destination, bool withMacData);
+  bool extractTree(const FolderItem& destination, const ExtractionOptions& options);
   bool openFolder(NodeId node, const FolderItem& destination, bool checkLink);
-  bool extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary, bool withMacData);
+  bool extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary,
+                    const ExtractionOptions& options);
   // The node's destination below its parent's; isNewComponent is false when
   // the node extracts into the parent's destination itself ("" and ".").
   bool destinationBelow(NodeId node, const FolderItem& parentDestination, FolderItem& destination,
@@ -137,6 +141,7 @@ class ZipFolderItem {
 
   std::shared_ptr<ZipFolderTree> mTree;
   NodeId mNode;
+  std::string mName;  // a copy: a node's name never changes
 };
 
 }  // namespace velmar

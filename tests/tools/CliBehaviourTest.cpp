@@ -1,15 +1,22 @@
 // velmar-zip as a program: exit codes and messages, the text and JSON
-// formats, names in other encodings, damaged members and unsafe paths.
+// formats, names in other encodings, damaged members, modes, repeated
+// names and unsafe paths.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/FolderItem.h"
 #include "platform/MacMetadata.h"
 #include "platform/MacMetadataStore.h"
 #include "support/MacFixtures.h"
+#include "support/ZipBombFixtures.h"
 #include "support/ZipFixture.h"
 #include "tools/CliTestSupport.h"
+#include "zip/ZipArchive.h"
 
 namespace velmar::cli::test {
 namespace {
@@ -85,7 +92,8 @@ TEST_F(CliBehaviourTest, ExitCodesAndMessages) {
       EXPECT_EQ(result.out, "") << c.name;
     }
   }
-  EXPECT_NE(runVelmarZip({"--help"}).out.find("extract [--scan] [--no-mac] [--encoding NAME] ARCHIVE DEST"),
+  EXPECT_NE(runVelmarZip({"--help"}).out.find(
+                "extract [--scan] [--no-mac] [--keep-partial] [--mark-executables] [--encoding NAME] ARCHIVE DEST"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(path("never")));
   EXPECT_EQ(runVelmarZip({"extract", missing, path("never")}).exitCode, 1);
@@ -250,32 +258,212 @@ TEST_F(CliBehaviourTest, EncodingOptionDecodesNamesFromEachCodePage) {
   }
 }
 
-TEST_F(CliBehaviourTest, DamagedMemberFailsTestAndStopsExtract) {
+// As unzip does, extract goes on past every member that fails and names
+// each; --keep-partial decides whether a failed member's bytes stay.
+TEST_F(CliBehaviourTest, DamagedMembersFailTestAndExtractGoesOnPastThem) {
   std::string data;
   for (int i = 0; i < 200; ++i) data += "bad data " + std::to_string(i) + "\n";
+  const std::string stored = "stored data, checked by its CRC-32\n";
   ZipFixture fixture;
-  fixture.add("good.txt", "good\n").add("bad.txt", data).add("last.txt", "last\n", 0);
+  fixture.add("good.txt", "good\n")
+      .add("bad.txt", data)
+      .add("stored.txt", stored, 0)
+      .add("blocked/inner.txt", "inner\n")
+      .add("last.txt", "last\n", 0);
   std::string bytes = fixture.bytes();
-  const std::size_t badData = fixture.localHeaderOffsets()[1] + 30 + std::string("bad.txt").size();
-  bytes = velmar::testing::corrupt(bytes, badData + 10, static_cast<std::uint8_t>(bytes[badData + 10] ^ 0x5A));
+  const auto flipDataByte = [&](std::size_t member, const std::string& name, std::size_t at) {
+    const std::size_t offset = fixture.localHeaderOffsets()[member] + 30 + name.size() + at;
+    bytes = velmar::testing::corrupt(bytes, offset, static_cast<std::uint8_t>(bytes[offset] ^ 0x5A));
+  };
+  flipDataByte(1, "bad.txt", 10);
+  flipDataByte(2, "stored.txt", 0);
+  std::string damagedStored = stored;
+  damagedStored[0] ^= 0x5A;
   const std::string zip = writeFile("damaged.zip", bytes);
   ASSERT_NE(runProcess({"unzip", "-tqq", zip}).exitCode, 0) << "the peer sees the damage too";
 
   const ProcessResult tested = runVelmarZip({"test", zip});
   EXPECT_EQ(tested.exitCode, 1);
   EXPECT_EQ(tested.out.rfind("bad.txt: ", 0), 0u) << tested.out;
-  EXPECT_EQ(tested.out.find('\n'), tested.out.size() - 1) << "one failure: " << tested.out;
+  EXPECT_TRUE(tested.out.ends_with("\nstored.txt: Damaged\n")) << tested.out;
+  EXPECT_EQ(std::count(tested.out.begin(), tested.out.end(), '\n'), 2) << "two failures: " << tested.out;
   EXPECT_EQ(tested.err, "");
 
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    bool keepsPartial;
+  } cases[] = {{"default", {}, false}, {"keep-partial", {"--keep-partial"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dest = makeFolder(c.name);
+    writeFile(std::string(c.name) + "/blocked", "a file where the archive has a folder");
+    std::vector<std::string> args{"extract"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {zip, dest});
+    const ProcessResult extracted = runVelmarZip(args);
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(extracted.err,
+              tested.out + "blocked: destination exists but is not a folder as required: " + dest + "/blocked\n")
+        << "the same messages as test, then the folder";
+    EXPECT_EQ(extracted.out, "");
+    EXPECT_EQ(readFile(dest + "/good.txt"), "good\n");
+    EXPECT_EQ(readFile(dest + "/last.txt"), "last\n") << "members after a failure are extracted";
+    EXPECT_EQ(std::filesystem::exists(dest + "/bad.txt"), c.keepsPartial);
+    EXPECT_EQ(std::filesystem::exists(dest + "/stored.txt"), c.keepsPartial);
+    if (c.keepsPartial) {
+      EXPECT_EQ(readFile(dest + "/stored.txt"), damagedStored);
+    }
+  }
+}
+
+// Modes come from the archive; members from systems without Unix modes get
+// execute bits only when asked (unzip's default), and DEST keeps its own.
+TEST_F(CliBehaviourTest, ExecuteBitsWhereTheArchiveGivesThemOrWhenAsked) {
+  const auto made = [](const std::string& name, std::uint16_t versionMadeBy, std::uint32_t attributes,
+                       std::uint16_t internalAttributes = 0) {
+    FixtureMember m = member(name, name.ends_with("/") ? "" : "#!/bin/sh\n", 0);
+    m.versionMadeBy = versionMadeBy;
+    m.externalAttributes = attributes;
+    m.internalAttributes = internalAttributes;
+    return m;
+  };
+  constexpr std::uint32_t kArchiveBit = 0x20;  // MS-DOS attributes, no Unix mode
+  const std::string zip = writeArchive("modes.zip", ZipFixture()
+                                                        .add(made("dos.exe", 0x0014, kArchiveBit))
+                                                        .add(made("ntfs.exe", 0x0B14, kArchiveBit))
+                                                        .add(made("dos.txt", 0x0014, kArchiveBit, 1))
+                                                        .add(made("run.sh", 0x0314, 0100755u << 16))
+                                                        .add(made("private.txt", 0x0314, 0100640u << 16))
+                                                        .add(made("./", 0x0314, 040777u << 16)));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const unsigned plain = 0666 & ~mask;
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::map<std::string, unsigned> modes;
+  } cases[] = {
+      {"default", {}, {{"dos.exe", plain}, {"ntfs.exe", plain}, {"dos.txt", plain}, {"run.sh", 0755},
+                       {"private.txt", 0640}}},
+      {"mark-executables", {"--mark-executables"},
+       {{"dos.exe", plain | 0111}, {"ntfs.exe", plain | 0111}, {"dos.txt", plain}, {"run.sh", 0755},
+        {"private.txt", 0640}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dest = makeFolder(c.name);
+    std::filesystem::permissions(dest, std::filesystem::perms::owner_all);
+    std::vector<std::string> args{"extract"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {zip, dest});
+    const ProcessResult extracted = runVelmarZip(args);
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    for (const auto& [name, mode] : c.modes) {
+      EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(dest + "/" + name).permissions()), mode) << name;
+    }
+    EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(dest).permissions()), 0700u) << "DEST itself";
+  }
+}
+
+// The tree keeps the newest member of a name, letter case aside; extract
+// says which names lost earlier versions, without failing.
+TEST_F(CliBehaviourTest, ExtractNamesThePathsWhoseEarlierVersionsItSkipped) {
+  const std::string zip = writeArchive("versions.zip", ZipFixture()
+                                                           .add("docs/a.txt", "one", 0)
+                                                           .add("docs/A.TXT", "two", 0)
+                                                           .add("b.txt", "first", 0)
+                                                           .add("docs/a.txt", "three", 0)
+                                                           .add("b.txt", "second", 0)
+                                                           .add("c.txt", "only", 0));
   const std::string dest = path("dest");
   const ProcessResult extracted = runVelmarZip({"extract", zip, dest});
-  EXPECT_EQ(extracted.exitCode, 1);
-  EXPECT_EQ(extracted.err.rfind("bad.txt: ", 0), 0u) << extracted.err;
-  EXPECT_EQ(extracted.err.substr(9), tested.out.substr(9)) << "the same message as test";
-  EXPECT_EQ(extracted.out, "");
-  EXPECT_EQ(readFile(dest + "/good.txt"), "good\n");
-  EXPECT_FALSE(std::filesystem::exists(dest + "/bad.txt")) << "a failed member leaves nothing behind";
-  EXPECT_FALSE(std::filesystem::exists(dest + "/last.txt")) << "the tree stops at the first failure";
+  EXPECT_EQ(extracted.exitCode, 0);
+  EXPECT_EQ(extracted.err,
+            "docs/a.txt: 2 earlier versions not extracted\n"
+            "b.txt: 1 earlier version not extracted\n");
+  EXPECT_EQ(readFile(dest + "/docs/a.txt"), "three");
+  EXPECT_EQ(readFile(dest + "/b.txt"), "second");
+  EXPECT_EQ(readFile(dest + "/c.txt"), "only");
+}
+
+TEST_F(CliBehaviourTest, ZipBombsAreRefusedBeforeAnyMemberIsRead) {
+  const struct {
+    const char* shape;
+    std::string bytes;
+  } bombs[] = {
+      {"members quoting the next one's header", velmar::testing::quotingMembers()},
+      {"records sharing a member", velmar::testing::recordsSharingOneMember(false)},
+      {"stored member over the directory", velmar::testing::storedOverTheDirectory()},
+  };
+  for (const auto& bomb : bombs) {
+    const std::string zip = writeFile("bomb.zip", bomb.bytes);
+    EXPECT_NE(runProcess({"unzip", "-tqq", zip}).exitCode, 0) << bomb.shape << ": the peer refuses it too";
+    const std::vector<std::vector<std::string>> commands{{"test", zip}, {"extract", zip, path("dest")}};
+    for (const std::vector<std::string>& args : commands) {
+      const ProcessResult result = runVelmarZip(args);
+      EXPECT_EQ(result.exitCode, 1) << bomb.shape << ", " << args[0];
+      EXPECT_EQ(result.err, "velmar-zip: Overlapped components (possible zip bomb)\n") << bomb.shape;
+      EXPECT_EQ(result.out, "") << bomb.shape;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("dest"))) << bomb.shape;
+  }
+}
+
+// The installer's own duplicates name one member's data twice; the copy's
+// record comes after another member's.
+TEST_F(CliBehaviourTest, DuplicatesSharingOneMemberListTestAndExtract) {
+  const std::string zip =
+      writeArchive("dup.zip", ZipFixture().add("orig.txt", "one copy of the data\n").add("other.txt", "other\n"));
+  {
+    ZipArchive archive;
+    ASSERT_TRUE(archive.Open(FolderItem(zip), true)) << archive.ErrorMessage();
+    ASSERT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "dir/copy.txt", 1600000000, nullptr), 3)
+        << archive.ErrorMessage();
+    ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
+  }
+  const ProcessResult listed = runVelmarZip({"list", zip});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find(" orig.txt\n"), std::string::npos) << listed.out;
+  EXPECT_TRUE(listed.out.ends_with(" dir/copy.txt\n")) << listed.out;
+  const ProcessResult tested = runVelmarZip({"test", zip});
+  EXPECT_EQ(tested.exitCode, 0) << tested.out;
+  EXPECT_EQ(tested.out, "");
+  const ProcessResult extracted = runVelmarZip({"extract", zip, path("dest")});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(readFile(path("dest/orig.txt")), "one copy of the data\n");
+  EXPECT_EQ(readFile(path("dest/dir/copy.txt")), "one copy of the data\n");
+  EXPECT_EQ(readFile(path("dest/other.txt")), "other\n");
+}
+
+// Found by --scan, a stored member whose descriptor never came runs to the
+// end of the file, over the member after it and the directory.
+TEST_F(CliBehaviourTest, StoredMemberWithoutItsDescriptorFailsAndStaysOnlyWhenKept) {
+  FixtureMember lost = member("lost.txt", "its descriptor never came\n", 0);
+  lost.flags = ZipConfig::kDataDescriptorFlag;
+  lost.tweak = [](ZipConfig::ShortFileHeader& local, ZipConfig::LongFileHeader&) {
+    local.crc32 = local.compressedSize = local.uncompressedSize = 0;
+  };
+  ZipFixture fixture;
+  fixture.add("first.txt", "first\n", 0).add(lost).add("after.txt", "after\n", 0);
+  const std::string zip = writeArchive("lost.zip", fixture);
+  const std::string toTheEnd = fixture.bytes().substr(fixture.localHeaderOffsets()[1] + 30 + lost.name.size());
+  const std::string failure = "lost.txt: Incomplete (no data descriptor ends the stored data)\n";
+
+  const ProcessResult tested = runVelmarZip({"test", "--scan", zip});
+  EXPECT_EQ(tested.exitCode, 1);
+  EXPECT_EQ(tested.out, failure);
+
+  const ProcessResult dropped = runVelmarZip({"extract", "--scan", zip, path("dropped")});
+  EXPECT_EQ(dropped.exitCode, 1);
+  EXPECT_EQ(dropped.err, failure);
+  EXPECT_EQ(readFile(path("dropped/first.txt")), "first\n");
+  EXPECT_FALSE(std::filesystem::exists(path("dropped/lost.txt")));
+
+  const ProcessResult kept = runVelmarZip({"extract", "--scan", "--keep-partial", zip, path("kept")});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.err, failure);
+  EXPECT_EQ(readFile(path("kept/lost.txt")), toTheEnd);
 }
 
 // Members that try to leave the destination, made the way an attacker would

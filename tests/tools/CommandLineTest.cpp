@@ -43,7 +43,7 @@ TEST(CommandLineTest, OptionsMayStandAnywhereAfterTheCommandInBothForms) {
     EXPECT_EQ(parsed.invocation.arguments, c.arguments) << c.name;
     EXPECT_EQ(parsed.invocation.json, c.json) << c.name;
     EXPECT_EQ(parsed.invocation.scan, c.scan) << c.name;
-    EXPECT_EQ(parsed.invocation.withMacData, c.withMacData) << c.name;
+    EXPECT_EQ(parsed.invocation.extraction.withMacData, c.withMacData) << c.name;
     EXPECT_TRUE(parsed.invocation.encoding == c.encoding) << c.name;
   }
 }

@@ -446,7 +446,7 @@ TEST_F(ZipAddItemsTest, ExtractedMacDataSurvivesAddingBack) {
     ZipArchive archive;
     ASSERT_TRUE(archive.Open(FolderItem(archiveFile), false)) << archive.ErrorMessage();
     const auto root = archive.Tree(false);
-    ASSERT_TRUE(root->ExtractInto(FolderItem(makeFolder(folder)), true)) << root->LastErrorMessage();
+    ASSERT_TRUE(root->ExtractInto(FolderItem(makeFolder(folder)))) << root->LastErrorMessage();
   };
   const auto metadata = [this](const std::string& relative) {
     MacMetadata loaded;

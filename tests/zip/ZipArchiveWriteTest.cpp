@@ -124,7 +124,7 @@ TEST_F(ZipArchiveWriteTest, AFailedWriteLeavesTheArchiveDirtyForALaterTry) {
   ASSERT_TRUE(archive.Open(FolderItem(file), true));
   lock(file);
   EXPECT_FALSE(archive.Flush());
-  EXPECT_EQ(archive.ErrorMessage(), kWriteException);
+  EXPECT_EQ(archive.ErrorMessage(), "Writing the archive directory failed: Operation not permitted");
 
   bool off = false;
   test::immutableFlag(file, &off);

@@ -180,6 +180,7 @@ TEST(ZipCompactMemoryTest, ReportsAMemberItCannotMove) {
     const char* name;
     Tweak tweak;
     const char* message;
+    bool cutInsideData = false;  // the file loses its tail once open
   };
   const std::vector<Case> cases = {
       {"local signature damaged",
@@ -192,12 +193,7 @@ TEST(ZipCompactMemoryTest, ReportsAMemberItCannotMove) {
        "File Headers mismatch (archive appears to be severely corrupted)"},
       {"local method differs", [](ZipConfig::ShortFileHeader& local, ZipConfig::LongFileHeader&) { local.method = 8; },
        "File Headers mismatch (archive appears to be severely corrupted)"},
-      {"data runs past the end of the file",
-       [](ZipConfig::ShortFileHeader& local, ZipConfig::LongFileHeader& central) {
-         local.compressedSize = local.uncompressedSize = 0x100000;
-         central.compressedSize = central.uncompressedSize = 0x100000;
-       },
-       "Compact() encountered an unexpected error"},
+      {"data runs past the end of the file", {}, "Compact() encountered an unexpected error", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,8 +205,10 @@ TEST(ZipCompactMemoryTest, ReportsAMemberItCannotMove) {
     fx::ZipFixture fixture;
     fixture.add("gone.txt", "removed first", 0).add("moved.txt", "moved before the failure", 0).add(damaged);
     const std::string bytes = fixture.bytes();
+    const std::shared_ptr<BinaryStream> stream = fx::overMemory(bytes);
     ZipArchive archive;
-    ASSERT_TRUE(fx::openBytes(archive, bytes, true)) << archive.ErrorMessage();
+    ASSERT_TRUE(archive.Open(stream, true, TextEncoding(), false, true)) << archive.ErrorMessage();
+    if (c.cutInsideData) stream->SetLength(fixture.centralDirectoryOffset() - 4);
     ASSERT_TRUE(archive.RemoveEntry(1));
     EXPECT_FALSE(archive.Compact());
     EXPECT_EQ(archive.ErrorMessage(), c.message);

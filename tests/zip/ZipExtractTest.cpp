@@ -234,6 +234,7 @@ TEST(ZipExtractTest, UnknownSizeIsLearntFromTheData) {
     });
     m.dataDescriptor = true;
     LoadedArchive archive = fx::loadMember(m);
+    archive.entry().z_setDataEnd(ZipEntry::DataEnd::Measured);
     ASSERT_EQ(archive.entry().Size(), ZipEntry::kUnknownSize);
     EXPECT_EQ(archive.entry().Extract(false), data) << "method " << method << ": " << archive.entry().ErrorMessage();
     EXPECT_EQ(archive.entry().Size(), data.size()) << "method " << method;
@@ -252,12 +253,49 @@ TEST(ZipExtractTest, UnknownSizeIsFixedUpAlsoWhenExtractionFails) {
     const std::string deflated = fx::deflateRaw(fx::patternBytes(5000));
     b.resize(firstDataOffset("a") + deflated.size() - 40);
   });
+  archive.entry().z_setDataEnd(ZipEntry::DataEnd::Measured);
   RecordingOutput out;
   std::optional<MemoryBlock> header;
   EXPECT_FALSE(archive.entry().Extract(false, &out, nullptr, header));
   EXPECT_EQ(archive.entry().Size(), out.data.size());
   EXPECT_GT(out.data.size(), 0u);
   EXPECT_EQ(out.data, data.substr(0, out.data.size()));
+}
+
+// Only the damaged-archive scan leaves a size unknown: 0xFFFFFFFF in intact
+// headers is a size like any other, and the CRC beside it is checked.
+TEST(ZipExtractTest, AllOnesSizeInIntactHeadersIsNoExcuse) {
+  // Stored, the size asks for more than the member holds; deflated, the
+  // CRC and length of the gzip trailer do not match.
+  const struct {
+    std::uint16_t method;
+    const char* message;
+  } cases[] = {{0, "Incomplete"}, {8, "Damaged"}};
+  for (const auto& c : cases) {
+    LoadedArchive archive = fx::loadMember(tweaked(member("a", kText, c.method), [](auto& l, auto& central) {
+      l.crc32 = central.crc32 = central.crc32 ^ 1;
+      l.uncompressedSize = central.uncompressedSize = ZipEntry::kUnknownSize;
+    }));
+    EXPECT_FALSE(archive.entry().Verify()) << "method " << c.method;
+    EXPECT_EQ(archive.entry().ErrorMessage(), c.message) << "method " << c.method;
+    EXPECT_EQ(archive.entry().Size(), ZipEntry::kUnknownSize) << "a recorded size is not replaced";
+  }
+}
+
+// A stored member's data is its compressed bytes: a larger size must not take
+// in the member after it, even with a CRC that fits those bytes.
+TEST(ZipExtractTest, StoredMemberNeverReadsPastItsCompressedBytes) {
+  const std::string bytes = fx::ZipFixture().add(member("a", "short", 0)).add(member("b", kText, 0)).bytes();
+  const std::string spill = bytes.substr(firstDataOffset("a"), 5 + firstDataOffset("b") + kText.size());
+  fx::ZipFixture fixture;
+  fixture.add(tweaked(member("a", "short", 0), [&](auto& l, auto& c) {
+    l.crc32 = c.crc32 = fx::crc32Of(spill);
+    l.uncompressedSize = c.uncompressedSize = static_cast<std::uint32_t>(spill.size());
+  }));
+  fixture.add(member("b", kText, 0));
+  LoadedArchive archive = fx::loadArchive(fixture);
+  EXPECT_FALSE(archive.entry(0).Extract(false).has_value());
+  EXPECT_EQ(archive.entry(0).ErrorMessage(), "Incomplete");
 }
 
 TEST(ZipExtractTest, LyingSizeDoesNotReserveMemory) {

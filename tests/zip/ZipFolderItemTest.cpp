@@ -288,7 +288,7 @@ TEST_F(ZipFolderItemExtractTest, RootIntoNewFolder) {
   EXPECT_EQ(contents(path("new/top.txt")), "top");
 
   // A single file node becomes the destination file; a folder node the folder.
-  ASSERT_TRUE(descend(root, {"a", "d.txt"})->ExtractInto(item("single.txt"), false));
+  ASSERT_TRUE(descend(root, {"a", "d.txt"})->ExtractInto(item("single.txt"), {.withMacData = false}));
   EXPECT_EQ(contents(path("single.txt")), "dd");
   ASSERT_TRUE(root->Child("a")->ExtractInto(item("justA")));
   EXPECT_EQ(listing("justA"), (std::vector<std::string>{"b", "b/c.txt", "d.txt"}));
@@ -310,18 +310,33 @@ TEST_F(ZipFolderItemExtractTest, FolderOntoExistingFileCreatesNothing) {
   EXPECT_EQ(a->LastErrorMessage(), "");
 }
 
-TEST_F(ZipFolderItemExtractTest, FirstFailingChildStopsTheRest) {
+TEST_F(ZipFolderItemExtractTest, FirstFailingChildStopsTheRestUnlessAskedToGoOn) {
   ZipFixture fixture;
-  fixture.add("a/1.txt", "1").add("a/2.txt", "2").add("a/3.txt", "3").add("z.txt", "z");
+  fixture.add("a/1.txt", "1").add("a/2.txt", "2").add("a/3.txt", "3").add("b/x.txt", "x").add("z.txt", "z");
   auto archive = openArchive(fixture);
-  makeFolder("dest/a/2.txt");
   NodePtr root = archive->Tree(false);
-  EXPECT_FALSE(root->ExtractInto(item("dest")));
-  EXPECT_EQ(root->LastErrorMessage(), "");
-  EXPECT_EQ(root->Child("a")->LastErrorMessage(), "");
-  EXPECT_EQ(descend(root, {"a", "2.txt"})->LastErrorMessage(),
-            "Archive entry is a file but a folder exists at the destination already. Won't replace that.");
-  EXPECT_EQ(listing("dest"), (std::vector<std::string>{"a", "a/1.txt", "a/2.txt"}));
+  const struct {
+    const char* dest;
+    bool goOn;
+    std::vector<std::string> extracted;
+  } cases[] = {
+      {"stop", false, {"a", "a/1.txt", "a/2.txt", "b"}},
+      {"go on", true, {"a", "a/1.txt", "a/2.txt", "a/3.txt", "b", "z.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dest);
+    makeFolder(std::string(c.dest) + "/a/2.txt");
+    const std::string blocked = makeFile(std::string(c.dest) + "/b", "a file where a folder goes");
+    EXPECT_FALSE(root->ExtractInto(item(c.dest), {.continueAfterFailure = c.goOn}));
+    EXPECT_EQ(root->LastErrorMessage(), "");
+    EXPECT_EQ(root->Child("a")->LastErrorMessage(), "");
+    EXPECT_EQ(descend(root, {"a", "2.txt"})->LastErrorMessage(),
+              "Archive entry is a file but a folder exists at the destination already. Won't replace that.");
+    EXPECT_EQ(root->Child("b")->LastErrorMessage(),
+              c.goOn ? "destination exists but is not a folder as required: " + blocked : "");
+    EXPECT_EQ(descend(root, {"b", "x.txt"})->LastErrorMessage(), "") << "below a folder that failed: not tried";
+    EXPECT_EQ(listing(c.dest), c.extracted);
+  }
 }
 
 // Member names of 64 KB nest tens of thousands of levels; "" levels all

@@ -111,8 +111,10 @@ TEST(ZipMaintenanceMemoryTest, ReplaceEntryGivesBackTheEntryItReplaced) {
   const std::shared_ptr<ZipEntry> third = archive.Entry(3);
   EXPECT_EQ(archive.ReplaceEntry(1, third), first);
   EXPECT_EQ(archive.Entry(1), third);
+  // Listed twice, the member would overlap itself and the archive be refused.
+  ASSERT_TRUE(archive.RemoveEntry(3));
   ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
-  EXPECT_EQ(namesIn(stream->MemoryData()), (std::vector<std::string>{"c.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(namesIn(stream->MemoryData()), (std::vector<std::string>{"c.txt", "b.txt"}));
 }
 
 TEST(ZipMaintenanceMemoryTest, RollbackReturnsToTheMarkAgainUntilTheListIsChanged) {
@@ -167,8 +169,9 @@ TEST_F(ZipMaintenanceTest, SetCommentIsWrittenIntoTheEndRecord) {
   fx::expectPeersAccept(file);
 }
 
-// Removed, or replaced by another member: either way the data member leaves
-// the list and its companion must not be written back on its own.
+// Removed, replaced by another member, or superseded by a newer member of
+// its name (which the companion would pair with on the next open): either
+// way the companion must not be written back.
 TEST_F(ZipMaintenanceTest, ADataMemberLeavingTheListTakesItsAppleDoubleCompanionAlong) {
   fx::AppleDoubleFields fields;
   fields.resourceFork = "resource fork bytes";
@@ -193,6 +196,8 @@ TEST_F(ZipMaintenanceTest, ADataMemberLeavingTheListTakesItsAppleDoubleCompanion
          return added > 0 && archive.ReplaceEntry(1, archive.Entry(added)) != nullptr && archive.RemoveEntry(added);
        },
        {"c.txt", "b.txt"}},
+      {"superseded", [](ZipArchive& archive) { return addString(archive, "a.txt", "a newer a.txt") > 0; },
+       {"a.txt", "b.txt", "a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +205,7 @@ TEST_F(ZipMaintenanceTest, ADataMemberLeavingTheListTakesItsAppleDoubleCompanion
     ZipArchive archive;
     ASSERT_TRUE(archive.Open(FolderItem(file), true));
     ASSERT_EQ(archive.AllEntriesAsRawPaths(), (std::vector<std::string>{"a.txt", "b.txt"}));
-    ASSERT_TRUE(c.change(archive));
+    ASSERT_TRUE(c.change(archive)) << archive.ErrorMessage();
     ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
 
     std::vector<std::string> expected = c.listed;
@@ -211,8 +216,47 @@ TEST_F(ZipMaintenanceTest, ADataMemberLeavingTheListTakesItsAppleDoubleCompanion
     ZipArchive reopened;
     ASSERT_TRUE(reopened.Open(FolderItem(file), false));
     EXPECT_EQ(reopened.AllEntriesAsRawPaths(), c.listed);
-    EXPECT_NE(reopened.Entry(reopened.EntryIdxByRawPath("b.txt", 1))->z_appleDoubleEntry(), nullptr);
+    for (std::int32_t i = 1; i <= reopened.EntryCount(); ++i) {
+      const std::shared_ptr<ZipEntry> entry = reopened.Entry(i);
+      EXPECT_EQ(entry->z_appleDoubleEntry() != nullptr, entry->RawPath() == "b.txt") << entry->RawPath();
+    }
   }
+}
+
+// While a newer member of its name (or a second name for other data) is
+// listed, a.txt's companion is left out of the directory, as the next open
+// would give it to that one; rolled back, the companion is written again.
+TEST(ZipMaintenanceMemoryTest, CompanionIsLeftOutOnlyWhileANewerMemberOfItsNameIsListed) {
+  const std::string original = fx::ZipFixture()
+                                   .add("a.txt", "the data fork")
+                                   .add("b.txt", "other data")
+                                   .add("__MACOSX/", "", 0)
+                                   .add("__MACOSX/._a.txt", fx::appleDouble({}))
+                                   .bytes();
+  ZipArchive archive;
+  std::shared_ptr<BinaryStream> stream = openForWriting(archive, original);
+  const struct {
+    const char* name;
+    std::function<std::int32_t()> add;
+  } adds[] = {
+      {"member", [&] { return addString(archive, "a.txt", "newer"); }},
+      {"second name", [&] { return archive.AddFakeDuplicate(archive.Entry(2), "a.txt", 0, nullptr); }},
+  };
+  archive.Mark();
+  for (const auto& add : adds) {
+    SCOPED_TRACE(add.name);
+    ASSERT_GT(add.add(), 0) << archive.ErrorMessage();
+    ASSERT_TRUE(archive.Flush()) << archive.ErrorMessage();
+    ZipArchive written;
+    ASSERT_TRUE(fx::openBytes(written, stream->MemoryData())) << written.ErrorMessage();
+    EXPECT_EQ(written.AllEntriesAsRawPaths(), (std::vector<std::string>{"a.txt", "b.txt", "a.txt"}));
+    for (std::int32_t i = 1; i <= written.EntryCount(); ++i) {
+      EXPECT_EQ(written.Entry(i)->z_appleDoubleEntry(), nullptr) << i;
+    }
+    ASSERT_TRUE(archive.Rollback());
+  }
+  ASSERT_TRUE(archive.Flush()) << archive.ErrorMessage();
+  EXPECT_EQ(stream->MemoryData(), original);
 }
 
 }  // namespace

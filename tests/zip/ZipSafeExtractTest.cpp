@@ -11,8 +11,12 @@
 
 #include "platform/FolderItem.h"
 #include "platform/FolderItemTestSupport.h"
+#include "support/ZipArchiveTestSupport.h"
+#include "zip/ZipArchive.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipExtraField.h"
 #include "zip/ZipExtractTestSupport.h"
+#include "zip/ZipFolderItem.h"
 
 namespace velmar {
 namespace {
@@ -89,7 +93,7 @@ class ZipSafeExtractTest : public velmar::test::ScratchFolderTest {
     const FolderItem rootItem(root.empty() ? mDest : root);
     for (std::size_t i = 0; i < expects.size(); ++i) {
       ZipEntry& entry = archive.entry(i);
-      const bool ok = entry.ExtractBelow(rootItem, false, false, false, false);
+      const bool ok = entry.ExtractBelow(rootItem, {.withMacData = false, .markExecutables = false});
       const std::string& name = expects[i].member.name;
       EXPECT_EQ(ok, expects[i].message.empty()) << name << ": " << entry.ErrorMessage();
       if (!ok) {
@@ -192,6 +196,55 @@ TEST_F(ZipSafeExtractTest, RootMayBeALink) {
   extractAll({{file("x"), ""}, {file("./"), ""}}, path("destlink"));
   EXPECT_EQ(contents(dest("x")), "payload");
   EXPECT_TRUE(fs::is_symlink(path("destlink")));
+}
+
+// The destination is the caller's folder: members that resolve to it give it
+// no mode (0777 would open a home folder to everyone), no dates and no Mac
+// data, whose sidecar would land beside it, outside. Each archive goes
+// through the folder tree and member by member.
+TEST_F(ZipSafeExtractTest, MembersResolvingToTheDestinationLeaveItAlone) {
+  const auto folder = [](const std::string& name) {
+    FixtureMember m = file(name, "");
+    m.method = 0;
+    m.externalAttributes = fx::unixMode(040777);
+    m.dosDate = (21 << 9) | (6 << 5) | 1;  // 1 June 2001
+    return m;
+  };
+  fx::AppleDoubleFields finderInfo;
+  finderInfo.finderFlags = 0x4000;  // invisible
+  finderInfo.resourceFork = "fork";
+  FixtureMember typed = folder("./");
+  typed.centralExtra = fx::le16(ZipExtraField::kZipItShortId) + fx::le16(12) + "ZPITTEXTttxt";
+  const struct {
+    const char* name;
+    std::vector<FixtureMember> members;
+  } cases[] = {
+      {"./", {folder("./")}},
+      {"/", {folder("/")}},
+      {"./ and a way back to it", {folder("./"), folder("sub/"), folder("sub/../")}},
+      {"Finder info from a companion", {folder("./"), file("._.", fx::appleDouble(finderInfo))}},
+      {"type and creator from a ZipIt field", {typed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx::ZipFixture fixture;
+    for (const FixtureMember& m : c.members) fixture.add(m);
+    ZipArchive archive;
+    ASSERT_TRUE(fx::openBytes(archive, fixture.bytes())) << archive.ErrorMessage();
+    fs::permissions(mDest, fs::perms::owner_all);
+    const auto before = snapshot(mRoot, mDest);
+    const fs::file_time_type changedBefore = fs::last_write_time(mDest);
+    const FolderItem destination(mDest);
+
+    archive.Tree(false)->ExtractInto(destination, {.continueAfterFailure = true});
+    for (std::int32_t i = 1; i <= archive.EntryCount(); ++i) {
+      EXPECT_TRUE(archive.Entry(i)->ExtractBelow(destination, {})) << archive.Entry(i)->ErrorMessage();
+    }
+    ASSERT_TRUE(fs::is_directory(mDest));
+    EXPECT_EQ(static_cast<unsigned>(fs::status(mDest).permissions()), 0700u);
+    EXPECT_GE(fs::last_write_time(mDest), changedBefore);
+    EXPECT_EQ(snapshot(mRoot, mDest), before) << "no sidecar or renamed folder beside the destination";
+  }
 }
 
 TEST_F(ZipSafeExtractTest, PlainExtractKeepsLinksBesideTheDestination) {

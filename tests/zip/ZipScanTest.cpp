@@ -205,6 +205,10 @@ TEST(ZipScanTest, DescriptorWithoutSignatureRunsToTheEndOfTheFile) {
   ASSERT_EQ(archive.AllEntriesAsRawPaths(), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(archive.Entry(1)->CompressedSize(), bytes.size() - dataStartOf(fixture, 0, unsigned_.name));
   EXPECT_EQ(archive.Entry(1)->Size(), kUnknownSize);
+  // Its bytes take in the member after it and the directory: no success.
+  EXPECT_FALSE(archive.Entry(1)->Verify());
+  EXPECT_EQ(archive.Entry(1)->ErrorMessage(), "Incomplete (no data descriptor ends the stored data)");
+  EXPECT_FALSE(archive.Entry(1)->Extract(false).has_value());
 }
 
 TEST(ZipScanTest, DescriptorRightAtTheEndOfTheFileCounts) {

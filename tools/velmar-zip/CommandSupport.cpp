@@ -74,15 +74,15 @@ std::optional<std::string> formatTime(const std::optional<std::int64_t>& seconds
 }
 
 int forEachEntry(const ZipArchive& archive, Console& console, const std::string& verb, std::ostream& report,
-                 const std::function<bool(ZipEntry&)>& action) {
+                 const std::function<EntryFailure(ZipEntry&)>& action) {
   const std::int32_t count = archive.EntryCount();
   ProgressLine progress(console, verb, static_cast<std::size_t>(count));
   int exitCode = 0;
   for (std::int32_t index = 1; index <= count; ++index) {
     const std::shared_ptr<ZipEntry> entry = archive.Entry(index);
-    if (!action(*entry)) {
+    if (const EntryFailure failure = action(*entry)) {
       progress.clear();
-      report << printable(entry->RawPath()) << ": " << entry->ErrorMessage() << '\n';
+      report << printable(entry->RawPath()) << ": " << *failure << '\n';
       exitCode = 1;
     }
     progress.update(static_cast<std::size_t>(index));

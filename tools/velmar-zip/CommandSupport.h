@@ -45,10 +45,13 @@ std::string printable(std::string_view text);
 // nothing when the entry has no time.
 std::optional<std::string> formatTime(const std::optional<std::int64_t>& seconds);
 
+// What an action made of one entry: nothing when it succeeded, else why not.
+using EntryFailure = std::optional<std::string>;
+
 // Runs action on every entry in list order with a progress line ("verb n/N
 // entries"); each failure is written to report as "name: message".
 // Returns the exit code: 1 when any action failed.
 int forEachEntry(const ZipArchive& archive, Console& console, const std::string& verb, std::ostream& report,
-                 const std::function<bool(ZipEntry&)>& action);
+                 const std::function<EntryFailure(ZipEntry&)>& action);
 
 }  // namespace velmar::cli

@@ -31,7 +31,17 @@ bool setScan(Invocation& invocation, const std::string&) {
 }
 
 bool setNoMac(Invocation& invocation, const std::string&) {
-  invocation.withMacData = false;
+  invocation.extraction.withMacData = false;
+  return true;
+}
+
+bool setKeepPartial(Invocation& invocation, const std::string&) {
+  invocation.extraction.keepPartial = true;
+  return true;
+}
+
+bool setMarkExecutables(Invocation& invocation, const std::string&) {
+  invocation.extraction.markExecutables = true;
   return true;
 }
 
@@ -63,7 +73,7 @@ bool setEncoding(Invocation& invocation, const std::string& name) {
 }
 
 // Where option descriptions start, after the two-space margin.
-constexpr std::size_t kOptionColumn = 19;
+constexpr std::size_t kOptionColumn = 21;
 
 // Each line of lines on a line of its own behind indent; with firstPlaced
 // the first line goes where the text already stands.
@@ -95,8 +105,13 @@ const std::vector<OptionSpec>& CommandTable::options() {
   static const std::vector<OptionSpec> kOptions{
       {"--json", "", "print one JSON object: comment, corrupted, entries", &setJson},
       {"--encoding", "NAME", "names are utf-8 (default), cp437, cp1252 or macroman", &setEncoding},
-      {"--scan", "", "find the members from their local headers (damaged archives)", &setScan},
+      {"--scan", "", "find the members from their local headers (damaged\n"
+                     "archives)", &setScan},
       {"--no-mac", "", "leave out the Mac data: no \"._name\" files", &setNoMac},
+      {"--keep-partial", "", "keep the bytes written of a member whose data fails\n"
+                             "part-way (damaged or cut off); it still counts as failed", &setKeepPartial},
+      {"--mark-executables", "", "make files from systems without Unix modes (MS-DOS,\n"
+                                 "NTFS) executable, except those marked as text", &setMarkExecutables},
       {"--store", "", "store every member without compression", &setStore},
       {"--mac-mode", "0|1|2", "MacBinary for: 0 no file, 1 files with a resource fork\n"
                               "(default), 2 every file", &setMacMode},
@@ -131,14 +146,21 @@ const std::vector<CommandSpec>& CommandTable::commands() {
        "each one that fails and exits with 1 if any did.",
        &TestCommand::run},
       {"extract",
-       {"--scan", "--no-mac", "--encoding"},
+       {"--scan", "--no-mac", "--keep-partial", "--mark-executables", "--encoding"},
        {"ARCHIVE", "DEST"},
        "Extracts the folder tree into DEST (created if missing), with resource\n"
        "forks, type, creator and Finder flags in \"._name\" files beside the\n"
-       "items. Stops at the first item that fails or would land outside DEST\n"
-       "(\"..\", absolute or escaping link targets, writing through a link),\n"
-       "reports it on stderr as \"name: message\" and exits with 1; what was\n"
-       "extracted before it stays.",
+       "items. Files keep the Unix modes stored with them; files from systems\n"
+       "without modes get no execute bits (see --mark-executables). Members\n"
+       "that resolve to DEST itself leave its mode, dates and Mac data alone.\n"
+       "Each item that fails or would land outside DEST (\"..\", absolute or\n"
+       "escaping link targets, writing through a link) is reported on stderr\n"
+       "as \"name: message\" and skipped, with exit code 1: a failed member\n"
+       "leaves no file (see --keep-partial), a folder that cannot be made\n"
+       "leaves out its contents. A name stored more than once (letter case\n"
+       "does not count) is extracted in its newest version and reported as\n"
+       "\"name: N earlier version(s) not extracted\"; that alone keeps exit\n"
+       "code 0.",
        &ExtractCommand::run},
       {"add",
        {"--store", "--mac-mode"},

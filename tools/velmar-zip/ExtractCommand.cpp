@@ -22,11 +22,14 @@ int ExtractCommand::run(const Invocation& invocation, Console& console) {
 
   const auto progress = std::make_shared<ExtractProgress>(console, memberCount(*archive));
   archive->SetProgressMonitor(progress);
+  ExtractionOptions options = invocation.extraction;
+  options.continueAfterFailure = true;
   const std::shared_ptr<ZipFolderItem> root = archive->Tree(false);
-  const bool extracted = root->ExtractInto(destination, invocation.withMacData);
+  const bool extracted = root->ExtractInto(destination, options);
   progress->clear();
+  const bool failureReported = reportNodes(root, console);
   if (extracted) return 0;
-  reportFailedNode(root, console);
+  if (!failureReported) reportFailure(console, "the extraction failed");
   return 1;
 }
 
@@ -52,28 +55,37 @@ std::size_t ExtractCommand::memberCount(const ZipArchive& archive) {
   return count;
 }
 
-std::shared_ptr<const ZipFolderItem> ExtractCommand::failedNode(const std::shared_ptr<const ZipFolderItem>& root) {
+bool ExtractCommand::reportNodes(const std::shared_ptr<const ZipFolderItem>& root, Console& console) {
+  bool failureReported = false;
   std::vector<std::shared_ptr<const ZipFolderItem>> pending{root};
   while (!pending.empty()) {
-    std::shared_ptr<const ZipFolderItem> node = std::move(pending.back());
+    const std::shared_ptr<const ZipFolderItem> node = std::move(pending.back());
     pending.pop_back();
-    if (!node->LastErrorMessage().empty()) return node;
+    failureReported |= reportNode(*node, node == root, console);
     const std::vector<std::shared_ptr<ZipFolderItem>> children = node->Children();
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
-  return nullptr;
+  return failureReported;
 }
 
-void ExtractCommand::reportFailedNode(const std::shared_ptr<const ZipFolderItem>& root, Console& console) {
-  const std::shared_ptr<const ZipFolderItem> node = failedNode(root);
-  if (!node) {
-    reportFailure(console, "the extraction failed");
-  } else if (node == root) {
-    // Only the destination itself: no member to name.
-    reportFailure(console, node->LastErrorMessage());
-  } else {
-    console.err << printable(node->RawPath()) << ": " << node->LastErrorMessage() << '\n';
+bool ExtractCommand::reportNode(const ZipFolderItem& node, bool isRoot, Console& console) {
+  // As list and test name the member.
+  const std::shared_ptr<ZipEntry> entry = node.Entry();
+  const std::string name = printable(entry ? entry->RawPath() : node.RawPath());
+  const bool failed = !node.LastErrorMessage().empty();
+  if (failed) {
+    if (isRoot) {
+      reportFailure(console, node.LastErrorMessage());
+    } else {
+      console.err << name << ": " << node.LastErrorMessage() << '\n';
+    }
   }
+  const std::size_t skipped = node.PreviousVersions().size();
+  if (skipped > 0) {
+    console.err << name << ": " << skipped << (skipped == 1 ? " earlier version" : " earlier versions")
+                << " not extracted\n";
+  }
+  return failed;
 }
 
 }  // namespace velmar::cli

@@ -13,8 +13,9 @@ class ZipFolderItem;
 
 namespace velmar::cli {
 
-// velmar-zip extract [--scan] [--no-mac] [--encoding NAME] ARCHIVE DEST:
-// the folder tree into DEST, up to the first item that fails.
+// velmar-zip extract [--scan] [--no-mac] [--keep-partial] [--mark-executables]
+// [--encoding NAME] ARCHIVE DEST: the folder tree into DEST, going on past
+// items that fail, as unzip does.
 class ExtractCommand {
  public:
   static int run(const Invocation& invocation, Console& console);
@@ -24,10 +25,12 @@ class ExtractCommand {
   static bool prepareDestination(const std::string& path, Console& console);
   // The members the progress line counts: those with data of their own.
   static std::size_t memberCount(const ZipArchive& archive);
-  // The node whose failure stopped the extraction of root: the tree leaves
-  // the message on that node alone. Null when no node has one.
-  static std::shared_ptr<const ZipFolderItem> failedNode(const std::shared_ptr<const ZipFolderItem>& root);
-  static void reportFailedNode(const std::shared_ptr<const ZipFolderItem>& root, Console& console);
+  // Writes "name: message" for every node that failed and "name: N earlier
+  // versions not extracted" for every name stored more than once, in tree
+  // order; a failure of root itself (DEST) names no member. True when a
+  // failure was reported.
+  static bool reportNodes(const std::shared_ptr<const ZipFolderItem>& root, Console& console);
+  static bool reportNode(const ZipFolderItem& node, bool isRoot, Console& console);
 };
 
 }  // namespace velmar::cli

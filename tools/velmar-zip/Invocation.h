@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/TextEncoding.h"
+#include "zip/ExtractionOptions.h"
 #include "zip/ZipArchive.h"
 
 namespace velmar::cli {
@@ -16,8 +17,10 @@ struct Invocation {
   bool json = false;
   // Find the members by walking the local headers, for a damaged directory.
   bool scan = false;
-  // Resource forks, type, creator and Finder flags into "._name" sidecars.
-  bool withMacData = true;
+  // Extracting: Mac data into "._name" sidecars, execute bits for files
+  // from systems without Unix modes (off, as unzip does it), what a member
+  // that fails part-way leaves behind.
+  ExtractionOptions extraction{.markExecutables = false};
   TextEncoding encoding = ZipArchive::EncodedAsUnicode();
   // Adding: members stored without compression, and the MacBinary mode
   // (0 never, 1 files with a resource fork, 2 every file).

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Exceptions.h"
+#include "platform/SystemError.h"
 #include "platform/Yield.h"
 #include "platform/ZStream.h"
 #include "streams/SeqDataInputStream.h"
@@ -40,7 +41,6 @@ constexpr std::size_t kLocalNameLengthOffset = 26;
 constexpr std::size_t kLocalExtraLengthOffset = 28;
 
 constexpr std::uint8_t kZipVersion20 = 20;
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::int32_t kFolderAttribute = 0x10;
@@ -79,7 +79,7 @@ MemoryBlock centralHeader(const MemberLayout& member) {
   header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
   header.SetUInt8Value(ZipEntry::kHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
   header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
-  header.SetUInt16Value(ZipEntry::kFlagsOffset, member.sequential ? kDataDescriptorFlag : 0);
+  header.SetUInt16Value(ZipEntry::kFlagsOffset, member.sequential ? ZipConfig::kDataDescriptorFlag : 0);
   header.SetUInt16Value(ZipEntry::kMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
   header.SetUInt16Value(ZipEntry::kDosTimeOffset, member.dos.time);
   header.SetUInt16Value(ZipEntry::kDosDateOffset, member.dos.date);
@@ -117,9 +117,15 @@ MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std:
 // after every read; stops at an abort or a source that runs dry.
 class MemberFeeder {
  public:
-  MemberFeeder(std::function<void(std::string_view)> sink, ZipProgressNotifier* monitor,
-               std::shared_ptr<ZipEntry> entry, std::uint64_t total)
-      : mSink(std::move(sink)), mMonitor(monitor), mEntry(std::move(entry)), mTotal(total) {}
+  // sinkFailed tells when the sink stopped taking bytes, so the rest of the
+  // source is not read for nothing.
+  MemberFeeder(std::function<void(std::string_view)> sink, std::function<bool()> sinkFailed,
+               ZipProgressNotifier* monitor, std::shared_ptr<ZipEntry> entry, std::uint64_t total)
+      : mSink(std::move(sink)),
+        mSinkFailed(std::move(sinkFailed)),
+        mMonitor(monitor),
+        mEntry(std::move(entry)),
+        mTotal(total) {}
 
   std::uint64_t fed() const { return mFed; }
   bool aborted() const { return mAborted; }
@@ -148,7 +154,7 @@ class MemberFeeder {
   }
 
  private:
-  bool stopped() const { return mAborted || mRanDry; }
+  bool stopped() const { return mAborted || mRanDry || mSinkFailed(); }
 
   void feed(std::string_view bytes) {
     mSink(bytes);
@@ -180,6 +186,7 @@ class MemberFeeder {
   }
 
   std::function<void(std::string_view)> mSink;
+  std::function<bool()> mSinkFailed;
   ZipProgressNotifier* mMonitor;
   std::shared_ptr<ZipEntry> mEntry;
   std::uint64_t mTotal;
@@ -213,6 +220,35 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
     errmsg = "Name must not be empty";
     return -50;
   }
+  if (!writeSequentially && !mSavedDirectory.Preserve(*d->zipStream)) {
+    errmsg = "Reading the archive directory before adding failed" + ReasonSuffix(d->zipStream->LastErrorCode());
+    return -2;
+  }
+  bool wroteMember = false;
+  const std::int32_t result =
+      zipMember(dataIn, dataLength, rsrcIn, rsrcLength, macHeader, name, date, std::move(extra), compress, wroteMember);
+  if (result <= 0 && wroteMember && !writeSequentially) {
+    takeBackFailedMember();
+  }
+  return result;
+}
+
+// The failed member's bytes went over the directory on disk; the directory
+// of the entry list, which the member never joined, goes back in its place.
+void ZipArchive::takeBackFailedMember() {
+  const std::string failure = errmsg;
+  // Bytes of the member still held in the stream's window go (or fail to
+  // go) now, not over the directory written next.
+  d->zipStream->Flush();
+  d->zipStream->ClearWriteError();
+  d->dirty = true;
+  errmsg = z_writeDirectory() ? failure : failure + "; " + errmsg;
+}
+
+std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,
+                                   std::uint32_t rsrcLength, const std::optional<MemoryBlock>& macHeader,
+                                   const std::string& name, std::optional<std::int64_t> date,
+                                   std::shared_ptr<ZipExtraField> extra, bool compress, bool& wroteMember) {
   try {
     MemberLayout member;
     member.encName = z_pathToEncName(name);
@@ -251,6 +287,7 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
     d->dirty = true;
 
     BinaryStream& stream = *d->zipStream;
+    stream.ClearWriteError();
     if (writeSequentially) {
       // The bytes of a failed member cannot be taken back from this output,
       // so the next member starts wherever the output stands.
@@ -264,6 +301,7 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
       return -2;
     }
     const std::string local = localHeader(member, entry->z_Header());
+    wroteMember = true;
     stream.Write(local);
     const std::uint64_t dataStart = headerOffset + local.size();
 
@@ -279,7 +317,8 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
         sink.Write(bytes);
       }
     };
-    MemberFeeder feeder(sinkWrite, d->monitor.get(), entry, member.total);
+    const auto sinkFailed = [&] { return sink.LastError() != 0 || stream.WriteError() != 0; };
+    MemberFeeder feeder(sinkWrite, sinkFailed, d->monitor.get(), entry, member.total);
     if (member.total > 0) {
       feeder.progress(0);
       if (!feeder.aborted()) {
@@ -296,12 +335,17 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
       errmsg = "Aborted";
       return 0;
     }
+    // A refused write stops the feeding early, so it is told apart first.
+    if (sinkFailed()) {
+      errmsg = writeErrorMessage(sink.LastError() != 0 ? sink.LastError() : stream.WriteError());
+      return -2;
+    }
     if (feeder.fed() != member.total) {
       errmsg = "Read error, the archived item may be corrupted";
       return -2;
     }
     const bool compressorFailed = compressor && compressor->ErrorValue() != ZStream::kOk;
-    if (compressorFailed || sink.LastError() != 0 || dataStart + sink.BytesWritten() != z_zipStreamPos()) {
+    if (compressorFailed || dataStart + sink.BytesWritten() != z_zipStreamPos()) {
       errmsg = kWriteError;
       return -2;
     }
@@ -322,7 +366,7 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
       stream.Write(dataDescriptor(crc, compressedSize, member.total).Bytes());
       end += ZipConfig::kDataDescriptorSize;
       if (z_zipStreamPos() != end) {
-        errmsg = kWriteError;
+        errmsg = writeErrorMessage(stream.WriteError());
         return -2;
       }
     } else {
@@ -330,8 +374,8 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
       stream.WriteUInt32(crc);
       stream.WriteUInt32(static_cast<std::uint32_t>(compressedSize));
       // Writes still held in the stream's window would otherwise fail unnoticed.
-      if (!stream.Flush()) {
-        errmsg = kWriteError;
+      if (!stream.Flush() || stream.WriteError() != 0) {
+        errmsg = writeErrorMessage(stream.WriteError());
         return -2;
       }
     }
@@ -350,6 +394,13 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
     errmsg = kStoreException;
     return -2;
   }
+}
+
+// A forward-only output has no system error to name, and what it took
+// stays in it.
+std::string ZipArchive::writeErrorMessage(int code) const {
+  if (writeSequentially || code == 0) return kWriteError;
+  return "Write error" + ReasonSuffix(code) + "; the item was not added";
 }
 
 ZStream& ZipArchive::memberCompressor(IStreamWriter& sink) {
@@ -380,7 +431,7 @@ std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry
     header.SetUInt16Value(ZipEntry::kDosTimeOffset, dos.time);
     header.SetUInt16Value(ZipEntry::kDosDateOffset, dos.date);
     header.SetUInt16Value(ZipEntry::kFlagsOffset,
-                          header.UInt16Value(ZipEntry::kFlagsOffset) | kDataDescriptorFlag);
+                          header.UInt16Value(ZipEntry::kFlagsOffset) | ZipConfig::kDataDescriptorFlag);
     if (!extra) extra = entry->ExtraField();
     if (!extra) throw RuntimeError(entry->ErrorMessage());
     extra->Lock();

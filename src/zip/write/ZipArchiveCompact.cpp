@@ -2,15 +2,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/MemoryBlock.h"
+#include "platform/SystemError.h"
 #include "platform/Yield.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/write/WriteFailure.h"
 
 namespace velmar {
 
@@ -24,8 +27,6 @@ constexpr std::size_t kLocalCompressedSizeOffset = 18;
 constexpr std::size_t kLocalSizeOffset = 22;
 constexpr std::size_t kLocalNameLengthOffset = 26;
 constexpr std::size_t kLocalExtraLengthOffset = 28;
-
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 
 struct PlacedMember {
   std::uint64_t offset;  // of the local header
@@ -55,17 +56,36 @@ bool sameUInt32(const MemoryBlock& local, std::size_t localOffset, const MemoryB
 }  // namespace
 
 // Moves every member down over the gaps that removed members and dropped
-// data descriptors leave. The directory is not written here: the archive
-// stays dirty and the next Flush or Close writes it at the new place.
+// data descriptors leave, then writes the directory at the new place: once
+// a member has moved, the directory on disk no longer fits the file. A
+// failure stops the moving; the members moved so far keep their new place,
+// the others their old one, and the directory written then lists them all.
 bool ZipArchive::Compact() {
   if (!IsWritable()) {
     z_noWriteMsg();
     return false;
   }
+  bool moved = false;
+  const bool compacted = compactMembers(moved);
+  if (moved) {
+    mSavedDirectory.Forget();
+    // The members' places changed, so the layout checked on open no longer fits.
+    d->memberLayout.clear();
+  }
+  marked = false;
+  d->dirty = true;
+  const std::string failure = errmsg;
+  if (!z_writeDirectory()) {
+    if (!compacted) errmsg = failure + "; " + errmsg;
+    return false;
+  }
+  errmsg = compacted ? std::string() : failure;
+  return compacted;
+}
+
+bool ZipArchive::compactMembers(bool& moved) {
   try {
     const std::vector<PlacedMember> members = membersByOffset(*d);
-    marked = false;
-    d->dirty = true;
     std::uint64_t written = 0;  // where the last member moved went
     std::uint64_t length = 0;   // and its length
     std::optional<std::uint64_t> previousOffset;
@@ -74,6 +94,7 @@ bool ZipArchive::Compact() {
       if (member.offset != previousOffset) {
         const std::uint64_t target = written + length;
         if (!compactMember(member.offset, target, central, length)) return false;
+        moved = moved || target != member.offset;
         written = target;
         previousOffset = member.offset;
       }
@@ -81,8 +102,10 @@ bool ZipArchive::Compact() {
       Yield();
     }
     startOfDirInArchive = static_cast<std::int64_t>(written + length);
-    if (!d->zipStream->Flush()) throw RuntimeError("Writing the moved members failed");
     return true;
+  } catch (const WriteFailure& failure) {
+    errmsg = "Moving the members failed" + ReasonSuffix(failure.code);
+    return false;
   } catch (const RuntimeError&) {
     errmsg = "Compact() encountered an unexpected error";
     return false;
@@ -107,12 +130,12 @@ bool ZipArchive::compactMember(std::uint64_t from, std::uint64_t to, const Memor
     return false;
   }
   const std::uint16_t flags = local.UInt16Value(kLocalFlagsOffset);
-  const bool changed = (flags & kDataDescriptorFlag) != 0;
+  const bool changed = (flags & ZipConfig::kDataDescriptorFlag) != 0;
   if (changed) {
     local.SetUInt32Value(kLocalCrcOffset, central.UInt32Value(ZipEntry::kCrcOffset));
     local.SetUInt32Value(kLocalCompressedSizeOffset, central.UInt32Value(ZipEntry::kCompressedSizeOffset));
     local.SetUInt32Value(kLocalSizeOffset, central.UInt32Value(ZipEntry::kSizeOffset));
-    local.SetUInt16Value(kLocalFlagsOffset, flags & ~kDataDescriptorFlag);
+    local.SetUInt16Value(kLocalFlagsOffset, flags & ~ZipConfig::kDataDescriptorFlag);
   }
   const bool agree = local.UInt16Value(kLocalMethodOffset) == central.UInt16Value(ZipEntry::kMethodOffset) &&
                      sameUInt32(local, kLocalCrcOffset, central, ZipEntry::kCrcOffset) &&
@@ -129,30 +152,75 @@ bool ZipArchive::compactMember(std::uint64_t from, std::uint64_t to, const Memor
   const std::uint64_t rest = std::uint64_t{local.UInt16Value(kLocalNameLengthOffset)} +
                              local.UInt16Value(kLocalExtraLengthOffset) + local.UInt32Value(kLocalCompressedSizeOffset);
   if (to != from || changed) {
-    stream.SetPosition(to);
-    stream.Write(local.Bytes());
-    z_copy(from + ZipConfig::ShortFileHeader::kSize, to + ZipConfig::ShortFileHeader::kSize, rest);
+    moveMember(from, to, bytes, local.Bytes(), rest);
   }
   length = ZipConfig::ShortFileHeader::kSize + rest;
   return true;
 }
 
+// Where the new place overlaps the old one, moving destroys the start of
+// the old copy; when a write fails, what was moved goes back, so the member
+// stays whole at its old place.
+void ZipArchive::moveMember(std::uint64_t from, std::uint64_t to, const std::string& oldHeader,
+                            const std::string& newHeader, std::uint64_t rest) {
+  constexpr std::uint64_t kHeaderSize = ZipConfig::ShortFileHeader::kSize;
+  std::uint64_t copied = 0;
+  try {
+    writeThrough(to, newHeader);
+    z_copy(from + kHeaderSize, to + kHeaderSize, rest, copied);
+  } catch (const WriteFailure&) {
+    d->zipStream->ClearWriteError();
+    copyBack(to + kHeaderSize, from + kHeaderSize, copied);
+    writeThrough(from, oldHeader);
+    throw;
+  }
+}
+
+// The bytes reach the system at once, so that a failure is known to
+// concern exactly these bytes.
+void ZipArchive::writeThrough(std::uint64_t position, std::string_view bytes) {
+  BinaryStream& stream = *d->zipStream;
+  stream.SetPosition(position);
+  stream.Write(bytes);
+  if (!stream.Flush() || stream.WriteError() != 0) throw WriteFailure{stream.WriteError()};
+}
+
 // Runs forward, which is safe because members only move toward the start.
-void ZipArchive::z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length) {
+// copied counts the bytes that have reached their new place; the chunk whose
+// write failed is put back at its old place, which it may have overrun.
+void ZipArchive::z_copy(std::uint64_t from, std::uint64_t to, std::uint64_t length, std::uint64_t& copied) {
   if (from == to) return;
+  BinaryStream& stream = *d->zipStream;
+  const auto chunkSize = static_cast<std::uint64_t>(std::max(d->copyChunkSize, 1));
+  while (copied < length) {
+    const std::size_t count = static_cast<std::size_t>(std::min(length - copied, chunkSize));
+    stream.SetPosition(from + copied);
+    const std::string bytes = stream.Read(count);
+    if (bytes.size() != count) throw RuntimeError("A member's data ends before the end of the file");
+    try {
+      writeThrough(to + copied, bytes);
+    } catch (const WriteFailure&) {
+      stream.ClearWriteError();
+      writeThrough(from + copied, bytes);
+      throw;
+    }
+    copied += count;
+    Yield();
+  }
+}
+
+// Moves length bytes from `from` up to `to`, last chunk first, so that no
+// byte is overwritten before it was read.
+void ZipArchive::copyBack(std::uint64_t from, std::uint64_t to, std::uint64_t length) {
   BinaryStream& stream = *d->zipStream;
   const auto chunkSize = static_cast<std::uint64_t>(std::max(d->copyChunkSize, 1));
   while (length > 0) {
     const std::size_t count = static_cast<std::size_t>(std::min(length, chunkSize));
-    stream.SetPosition(from);
-    const std::string bytes = stream.Read(count);
-    if (bytes.size() != count) throw RuntimeError("A member's data ends before the end of the file");
-    stream.SetPosition(to);
-    stream.Write(bytes);
-    from += count;
-    to += count;
     length -= count;
-    Yield();
+    stream.SetPosition(from + length);
+    const std::string bytes = stream.Read(count);
+    if (bytes.size() != count) throw RuntimeError("Moved data ends before the end of the file");
+    writeThrough(to + length, bytes);
   }
 }
 

@@ -1,0 +1,18 @@
+#include "mainwindow/ExtractionProgress.h"
+
+#include "views/ProgressWindow.h"
+
+namespace velmar {
+
+void ExtractionProgress::EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+                                       bool& abort) {
+  if (entry.get() != mEntry) {
+    mFinished += mEntryTotal;
+    mEntry = entry.get();
+  }
+  mEntryTotal = total;
+  mWindow.setDone(mFinished + done);
+  if (mWindow.cancelled()) abort = true;
+}
+
+}  // namespace velmar

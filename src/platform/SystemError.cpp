@@ -1,0 +1,12 @@
+#include "platform/SystemError.h"
+
+#include <cstring>
+
+namespace velmar {
+
+std::string ReasonSuffix(int code) {
+  if (code == 0) return {};
+  return std::string(": ") + std::strerror(code);
+}
+
+}  // namespace velmar
