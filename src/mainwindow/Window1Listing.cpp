@@ -1,4 +1,8 @@
 // The archive list on the right of the main window and the step "Extrahieren".
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
@@ -75,16 +79,18 @@ QTreeWidgetItem* newRow(const ZipFolderItem& node) {
 // The first node below root whose extraction failed: a failing child leaves
 // the message on itself, not on its ancestors. Nodes an extraction did not
 // reach may keep messages of an earlier one, but they all come after it.
-const ZipFolderItem* failedNode(const ZipFolderItem& root) {
-  std::vector<const ZipFolderItem*> pending{&root};
+// The handles are held while pending: the tree makes them on demand and
+// lets them go with their last holder.
+std::shared_ptr<ZipFolderItem> failedNode(const std::shared_ptr<ZipFolderItem>& root) {
+  std::vector<std::shared_ptr<ZipFolderItem>> pending{root};
   while (!pending.empty()) {
-    const ZipFolderItem* node = pending.back();
+    std::shared_ptr<ZipFolderItem> node = std::move(pending.back());
     pending.pop_back();
     if (!node->LastErrorMessage().empty()) return node;
     const std::vector<std::shared_ptr<ZipFolderItem>> children = node->Children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->get());
+    pending.insert(pending.end(), children.rbegin(), children.rend());
   }
-  return &root;
+  return root;
 }
 
 }  // namespace
@@ -207,7 +213,7 @@ void Window1::extractFolder(const std::shared_ptr<ZipFolderItem>& node) {
     tell(kExtracted);
   } else {
     Dialogs::current().beep();
-    tell(kExtractionFailed + failedNode(*node)->LastErrorMessage());
+    tell(kExtractionFailed + failedNode(node)->LastErrorMessage());
   }
 }
 

@@ -22,8 +22,9 @@ class ZipFolderTree;
 // on a node of the tree's storage (ZipFolderTree), made when asked for: the
 // handles of one node at one time are the same object. Handles keep their
 // tree's storage alive but not the archive, so a handle whose archive is
-// gone can no longer look up children or reach its parent. Made by
-// ZipArchive::Tree and by the navigation below.
+// gone can no longer look up children or reach its parent. A handle goes
+// with its last shared_ptr, so keep that, not a reference or a raw pointer.
+// Made by ZipArchive::Tree and by the navigation below.
 class ZipFolderItem {
   struct ConstructionKey {
     explicit ConstructionKey() = default;
