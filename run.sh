@@ -10,7 +10,8 @@ ensure_packages
 build_project
 
 DEMO="${VELMAR_DEMO_APP_DIR:-$(mktemp -d /tmp/velmar-demo.XXXXXX)}"
-mkdir -p "$DEMO"
+# The installer makes a missing program folder, but not the folder it sits in.
+mkdir -p "$DEMO/Programme"
 # Settings with program folders in the scratch folder, so "Installieren ->"
 # has somewhere to go at once; a demo folder used before keeps its own.
 if [ ! -e "$DEMO/InstallVlm.pref" ]; then

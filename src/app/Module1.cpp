@@ -11,6 +11,7 @@
 
 #include "app/AppFolder.h"
 #include "platform/FileDescriptor.h"
+#include "platform/MacMetadataStore.h"
 #include "platform/TextCompare.h"
 #include "platform/Yield.h"
 #include "platform/qt/Dialogs.h"
@@ -134,6 +135,15 @@ void copyFile(const FolderItem& source, const FolderItem& destination, bool& ok)
   if (item.LastErrorCode() > kLastHarmlessCopyCode) ok = false;
 }
 
+// A folder's Mac data (a bundle's flag, say) goes with it, as a file's does.
+void copyFolderMetadata(const FolderItem& source, const FolderItem& target, bool& ok) {
+  MacMetadata metadata;
+  if (!MacMetadataStore(source.AbsolutePath()).Load(metadata) ||
+      !MacMetadataStore(target.AbsolutePath()).Store(metadata)) {
+    ok = false;
+  }
+}
+
 bool reportCopied(const FolderItem& file, const CopyProgress& progress) { return !progress || progress(file.Length()); }
 
 // False when progress stopped the copy.
@@ -144,6 +154,7 @@ bool copyTree(const FolderItem& source, const FolderItem& destination, bool& ok,
   }
   FolderItem target = destination.Child(source.Name());
   target.CreateAsFolder();
+  copyFolderMetadata(source, target, ok);
   std::uint32_t count = source.Count();
   for (std::uint32_t i = 1; i <= count; ++i) {
     FolderItem item = source.Item(i);

@@ -80,6 +80,11 @@ void BinaryStream::SetLength(std::uint64_t length) {
   if (windowEnd() > length) mWindowFill = length > mWindowStart ? length - mWindowStart : 0;
 }
 
+std::optional<std::uint64_t> BinaryStream::StoredLength() const {
+  requireOpen();
+  return storedLength();
+}
+
 bool BinaryStream::Eof() const { return Position() >= mLength; }
 
 bool BinaryStream::IsOpen() const { return mOpen; }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,10 @@ class BinaryStream {
 
   // Pushes buffered writes to the system; false when that failed.
   bool Flush();
+  // The length the system holds for the file now (another writer may have
+  // changed it), without buffered writes; Length() for memory. Nothing when
+  // the system cannot tell.
+  std::optional<std::uint64_t> StoredLength() const;
   // Flushes and releases the file; later calls other than IsOpen and Close are misuse.
   void Close();
 
@@ -95,6 +100,7 @@ class BinaryStream {
   // back end. Sequential access grows the window up to kSequentialGrowth times this.
   virtual std::size_t bufferCapacity() const = 0;
   virtual const std::string* memoryBytes() const { return nullptr; }
+  virtual std::optional<std::uint64_t> storedLength() const { return mLength; }
   // Let a back end that cannot read, or cannot move to position, refuse
   // before anything happens (by throwing RuntimeError); the defaults allow it.
   virtual void checkRead() const {}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "platform/WriteFaultInjection.h"
@@ -23,25 +24,35 @@ std::unique_ptr<BinaryStream> FileBinaryStream::Open(const std::string& path, bo
 
 std::unique_ptr<BinaryStream> FileBinaryStream::Create(const std::string& path, bool overwrite,
                                                        int* errorCode) {
-  return openPath(path, O_RDWR | O_CREAT | (overwrite ? O_TRUNC : O_EXCL), errorCode);
+  FileDescriptor fd = openDescriptor(path, O_RDWR | O_CREAT | (overwrite ? O_TRUNC : O_EXCL), errorCode);
+  if (!fd.valid()) return nullptr;
+  // A created file is empty and no folder (open refuses O_CREAT on a folder),
+  // so it needs no fstat: extraction creates files by the hundred thousand.
+  return std::unique_ptr<BinaryStream>(new FileBinaryStream(std::move(fd), 0, true));
+}
+
+FileDescriptor FileBinaryStream::openDescriptor(const std::string& path, int flags, int* errorCode) {
+  FileDescriptor fd(path.empty() ? -1 : ::open(path.c_str(), flags | O_CLOEXEC, 0666));
+  const int error = path.empty() ? ENOENT : errno;
+  if (errorCode != nullptr) *errorCode = fd.valid() ? 0 : error;
+  return fd;
 }
 
 std::unique_ptr<BinaryStream> FileBinaryStream::openPath(const std::string& path, int flags,
                                                          int* errorCode) {
-  const auto result = [errorCode](int error, std::unique_ptr<BinaryStream> stream) {
+  FileDescriptor fd = openDescriptor(path, flags, errorCode);
+  if (!fd.valid()) return nullptr;
+  const auto failed = [errorCode](int error) {
     if (errorCode != nullptr) *errorCode = error;
-    return stream;
+    return nullptr;
   };
-  if (path.empty()) return result(ENOENT, nullptr);
-  FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
-  if (!fd.valid()) return result(errno, nullptr);
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return result(errno, nullptr);
+  if (::fstat(fd.get(), &status) != 0) return failed(errno);
   // open() accepts a folder for reading; a stream over one is useless.
-  if (S_ISDIR(status.st_mode)) return result(EISDIR, nullptr);
+  if (S_ISDIR(status.st_mode)) return failed(EISDIR);
   const bool writeable = (flags & O_ACCMODE) == O_RDWR;
-  return result(0, std::unique_ptr<BinaryStream>(new FileBinaryStream(
-                       std::move(fd), static_cast<std::uint64_t>(status.st_size), writeable)));
+  return std::unique_ptr<BinaryStream>(
+      new FileBinaryStream(std::move(fd), static_cast<std::uint64_t>(status.st_size), writeable));
 }
 
 std::int64_t FileBinaryStream::readAt(std::uint64_t offset, char* bytes, std::size_t count) {
@@ -81,5 +92,11 @@ bool FileBinaryStream::resize(std::uint64_t length) {
 }
 
 bool FileBinaryStream::release() { return mFd.close(); }
+
+std::optional<std::uint64_t> FileBinaryStream::storedLength() const {
+  struct stat status {};
+  if (::fstat(mFd.get(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
 
 }  // namespace velmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/BinaryStream.h"
@@ -28,9 +29,12 @@ class FileBinaryStream : public BinaryStream {
   bool resize(std::uint64_t length) override;
   bool release() override;
   std::size_t bufferCapacity() const override { return kBufferSize; }
+  std::optional<std::uint64_t> storedLength() const override;
 
  private:
   FileBinaryStream(FileDescriptor fd, std::uint64_t length, bool writeable);
+  // Sets *errorCode to 0 or errno.
+  static FileDescriptor openDescriptor(const std::string& path, int flags, int* errorCode);
   static std::unique_ptr<BinaryStream> openPath(const std::string& path, int flags, int* errorCode);
 
   FileDescriptor mFd;

@@ -91,12 +91,9 @@ void MemoryBlock::Resize(std::size_t size) {
   *this = std::move(resized);
 }
 
-void MemoryBlock::checkRange(std::size_t offset, std::size_t length) const {
-  // Written so that offset + length cannot overflow.
-  if (offset > mSize || length > mSize - offset) {
-    throw OutOfBoundsError("MemoryBlock access of " + std::to_string(length) + " bytes at " +
-                           std::to_string(offset) + " outside " + std::to_string(mSize));
-  }
+void MemoryBlock::throwOutOfRange(std::size_t offset, std::size_t length) const {
+  throw OutOfBoundsError("MemoryBlock access of " + std::to_string(length) + " bytes at " +
+                         std::to_string(offset) + " outside " + std::to_string(mSize));
 }
 
 std::uint8_t MemoryBlock::UInt8Value(std::size_t offset) const {

@@ -62,7 +62,12 @@ class MemoryBlock {
   // Storage for size bytes, not initialised; the block must hold no heap storage.
   void allocate(std::size_t size);
   void release();
-  void checkRange(std::size_t offset, std::size_t length) const;
+  // Inline: reading a directory checks several fields per entry.
+  void checkRange(std::size_t offset, std::size_t length) const {
+    // Written so that offset + length cannot overflow.
+    if (offset > mSize || length > mSize - offset) throwOutOfRange(offset, length);
+  }
+  [[noreturn]] void throwOutOfRange(std::size_t offset, std::size_t length) const;
 
   std::uint32_t mSize = 0;
   bool mLittleEndian = true;

@@ -112,7 +112,8 @@ std::uint64_t FileWriter::flushedLength() {
   if (!bs->Flush()) {
     error = true;
   }
-  return f.Length();
+  // Through the open file: a lookup by path costs a stat per extracted file.
+  return bs->StoredLength().value_or(0);
 }
 
 bool FileWriter::lengthUnexpected(std::uint64_t length) const {

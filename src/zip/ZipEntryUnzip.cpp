@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -210,9 +211,11 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
 bool ZipEntry::Unzipper::readLocalHeader() {
   const std::uint64_t offset = mEntry.header.UInt32Value(kLocalHeaderOffset);
   mStream->SetPosition(offset);
-  std::string raw = mStream->Read(ZipConfig::ShortFileHeader::kSize);
-  raw.resize(ZipConfig::ShortFileHeader::kSize, '\0');
-  mLocal.SetStringValue(true, raw);
+  // On the stack: a string of this size would cost an allocation per member.
+  // A header cut short by the end of the archive reads as zeros.
+  std::array<char, ZipConfig::ShortFileHeader::kSize> raw{};
+  mStream->Read(raw.data(), raw.size());
+  mLocal.SetStringValue(true, std::string_view(raw.data(), raw.size()));
   if (mLocal.signature != ZipConfig::kLocalHeaderSignature) {
     return fail("Invalid Local File Header signature (archive appears to be severely corrupted)");
   }

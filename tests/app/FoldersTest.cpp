@@ -113,6 +113,19 @@ TEST_F(FoldersTest, CopyKeepsOkAndCopiesTheWholeTree) {
   EXPECT_EQ(contents(path("Ziel2/Prog/Sub/Deep/c.txt")), "C");
 }
 
+TEST_F(FoldersTest, AFolderTakesItsMacDataAlong) {
+  constexpr std::uint16_t kHasBundle = 0x2000;  // the Finder flag of an application bundle
+  makeFolder("Prog.app/Contents");
+  makeFolder("Ziel");
+  ASSERT_TRUE(FolderItem(path("Prog.app")).SetFinderFlags(kHasBundle));
+
+  bool ok = true;
+  CopyFileorFolder(FolderItem(path("Prog.app")), FolderItem(path("Ziel")), ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(FolderItem(path("Ziel/Prog.app")).FinderFlags(), kHasBundle);
+  EXPECT_FALSE(exists(path("Ziel/Prog.app/._Contents"))) << "no Mac data, no sidecar";
+}
+
 TEST_F(FoldersTest, OneFailingFileInTheTreeClearsOkAndTheRestIsCopied) {
   makeFolder("Prog/Sub");
   makeFile("Prog/a.txt", "A");

@@ -99,8 +99,11 @@ TEST_F(Window1DownloadTest, LadenOffersTheSelectedProgramsArchiveAndDownloadsIt)
   EXPECT_EQ(mDialogs.dialogRequests[0].explanation,
             "VelmarMac.zip (5.2.1) :\nZeugnisbemerkungen mit neuen Bausteinen für die Klassen 5 bis 10.");
   EXPECT_EQ(mDialogs.dialogParents[0], &window);
-  // Shown anew at once: the transfer has only begun.
-  EXPECT_EQ(treeNames(window), std::vector<std::string>{"VelmarMac.zip.part"});
+  // Shown anew at once: the transfer has begun, or on a fast loopback ended already.
+  ASSERT_TRUE(waitUntil([&] { return !treeNames(window).empty(); }));
+  const std::vector<std::string> shown = treeNames(window);
+  EXPECT_TRUE(shown == std::vector<std::string>{"VelmarMac.zip.part"} || shown == std::vector<std::string>{"VelmarMac.zip"})
+      << (shown.empty() ? std::string("nothing") : shown.front());
 
   ASSERT_TRUE(waitUntil([this] { return !mDialogs.messages.empty(); }));
   EXPECT_EQ(mDialogs.messages, std::vector<std::string>{"Download erfolgreich."});

@@ -10,10 +10,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mainwindow/Window1TestSupport.h"
 #include "platform/Yield.h"
 #include "support/ZipArchiveTestSupport.h"
+#include "views/DirViewList.h"
 #include "views/ProgressWindow.h"
 #include "zip/ZipArchive.h"
 
@@ -94,6 +96,22 @@ class Window1StepsTest : public Window1Test {
       if (beforeCancel) beforeCancel();
       QTest::mouseClick(window->findChild<QPushButton*>("Abbruch"), Qt::LeftButton);
     });
+  }
+
+  // Selects the row of that name in the Downloads tree, opening the folders on the way.
+  static void selectInDownloads(const Window1& window, const std::vector<QString>& path) {
+    auto* tree = window.findChild<DirViewList*>("DirView1");
+    tree->scanDir(Module1::downfolder);
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    for (const QString& name : path) {
+      row->setExpanded(true);
+      QTreeWidgetItem* found = nullptr;
+      for (int i = 0; i < row->childCount(); ++i)
+        if (row->child(i)->text(0) == name) found = row->child(i);
+      ASSERT_NE(found, nullptr) << name.toStdString();
+      row = found;
+    }
+    tree->setCurrentItem(row);
   }
 
   // An archive of the folder's contents, written by the package itself.

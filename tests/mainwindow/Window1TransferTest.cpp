@@ -4,7 +4,6 @@
 #include <QTreeWidgetItemIterator>
 
 #include "mainwindow/Window1StepsTestSupport.h"
-#include "views/DirViewList.h"
 
 namespace velmar::test {
 namespace {
@@ -18,22 +17,6 @@ class Window1TransferTest : public Window1StepsTest {
     makeFile("app/Downloads/VelmarMac/Bausteine/neu.txt", "new block");
     makeFile("app/Downloads/VelmarMac/Bausteine/zwei.txt", "second block");
     makeFile("Programme/Velmar/Bausteine/alt.txt", "old block");
-  }
-
-  // Selects the row of that name in the Downloads tree, opening the folders on the way.
-  static void selectInDownloads(const Window1& window, const std::vector<QString>& path) {
-    auto* tree = window.findChild<DirViewList*>("DirView1");
-    tree->scanDir(Module1::downfolder);
-    QTreeWidgetItem* row = tree->topLevelItem(0);
-    for (const QString& name : path) {
-      row->setExpanded(true);
-      QTreeWidgetItem* found = nullptr;
-      for (int i = 0; i < row->childCount(); ++i)
-        if (row->child(i)->text(0) == name) found = row->child(i);
-      ASSERT_NE(found, nullptr) << name.toStdString();
-      row = found;
-    }
-    tree->setCurrentItem(row);
   }
 };
 
