@@ -107,16 +107,16 @@ fuzz_one() {
 
 VELMAR_SANITIZE_BUILD_DIR="${VELMAR_SANITIZE_BUILD_DIR:-$VELMAR_ROOT/build-sanitize}"
 
-# Runs the suites of the ZIP package, the streams and velmar-zip once more,
-# built with AddressSanitizer and UBSan: a leak, a use after free or undefined
-# behaviour fails a test that passes in the normal build. The installer's
-# suite is left out (Qt's own allocations would need suppressions).
+# Runs every suite once more, built with AddressSanitizer, LeakSanitizer and
+# UBSan: a leak, a use after free or undefined behaviour fails a test that
+# passes in the normal build. The installer's suites run too: Qt frees what
+# it allocates by the time the test programs end, so no suppressions are needed.
 run_sanitized_tests() {
   local log="$VELMAR_SANITIZE_BUILD_DIR/sanitized-tests.log"
   cmake -S "$VELMAR_ROOT" -B "$VELMAR_SANITIZE_BUILD_DIR" -G Ninja \
-    -DVELMAR_SANITIZE=ON -DVELMAR_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug > /dev/null
+    -DVELMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
   cmake --build "$VELMAR_SANITIZE_BUILD_DIR" --parallel "$(nproc)"
-  echo "Running the tests under AddressSanitizer and UBSan (log: $log)"
+  echo "Running the tests under AddressSanitizer, LeakSanitizer and UBSan (log: $log)"
   if ! ctest --test-dir "$VELMAR_SANITIZE_BUILD_DIR" --output-on-failure --parallel "$(nproc)" > "$log" 2>&1; then
     grep -E -A40 'ERROR: (Address|Leak)Sanitizer|runtime error|\*\*\*Failed' "$log" | head -n 120
     echo "Tests failed under the sanitizers; see $log" >&2
