@@ -1,129 +1,14 @@
-// libFuzzer target: arbitrary bytes opened as an archive from a memory stream,
-// read-only, then listed, verified and extracted into memory member by member.
+// libFuzzer target: arbitrary bytes opened as an archive through its
+// directory, read-only from memory, then listed, verified and extracted into
+// memory member by member.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/BinaryStream.h"
-#include "platform/MemoryBlock.h"
-#include "platform/TextEncoding.h"
-#include "zip/ZipArchive.h"
-#include "zip/ZipEntry.h"
-#include "zip/ZipExtraField.h"
-#include "zip/ZipFolderItem.h"
-
-namespace {
-
-using velmar::ZipArchive;
-using velmar::ZipEntry;
-using velmar::ZipExtraField;
-using velmar::ZipFolderItem;
-
-// Keeps the optimiser from dropping calls whose results nothing else uses.
-volatile std::size_t gSink = 0;
-
-void consume(std::size_t value) { gSink = gSink + value; }
-
-void readExtraField(const std::shared_ptr<ZipExtraField>& extra) {
-  if (!extra) {
-    return;
-  }
-  consume(extra->AsData().size());
-  std::string type, creator, name;
-  if (extra->GetTypeCreatorName(type, creator, name)) {
-    consume(type.size() + creator.size() + name.size());
-  }
-  std::int32_t access = 0, modification = 0;
-  if (extra->GetUnixTimes(access, modification)) {
-    consume(static_cast<std::size_t>(access ^ modification));
-  }
-}
-
-void listEntry(ZipArchive& archive, const std::shared_ptr<ZipEntry>& entry) {
-  std::vector<std::string> path;
-  entry->GetPath(path);
-  const std::string rawPath = entry->RawPath();
-  consume(path.size() + entry->Name().size() + rawPath.size() + entry->Comment().size());
-  consume(entry->SameRawPath(rawPath));
-  consume(static_cast<std::size_t>(archive.EntryIdxByRawPath(rawPath, 1)));
-  consume(static_cast<std::size_t>(archive.IndexOfEntry(entry)));
-  consume(entry->Size() ^ entry->CompressedSize() ^ entry->CRC32());
-  consume(static_cast<std::size_t>(entry->CompressionMethod() ^ entry->OSMadeBy() ^
-                                   entry->ExternalFileAttributes()));
-  consume(entry->IsDirectory() + entry->IsEncrypted() + entry->IsTextFile() + entry->CanExtract());
-  if (const std::optional<std::int64_t> time = entry->Time()) {
-    consume(static_cast<std::size_t>(*time));
-  }
-  readExtraField(entry->ExtraFieldInCentralDir());
-  readExtraField(entry->ExtraField());
-}
-
-void readEntry(const std::shared_ptr<ZipEntry>& entry) {
-  std::optional<velmar::MemoryBlock> macHeader;
-  consume(entry->GetMacBinaryHeader(macHeader));
-  consume(entry->Verify());
-  for (const bool withMacData : {true, false}) {
-    if (const std::optional<std::string> data = entry->Extract(withMacData)) {
-      consume(data->size());
-    }
-  }
-  consume(entry->ErrorMessage().size());
-}
-
-// Every node, iteratively (a name can nest tens of thousands of levels): its
-// properties, and each child found again by name and led back to its parent.
-// The path of a node without an entry takes a walk to the root, so only the
-// upper levels ask for it.
-void walkTree(const std::shared_ptr<ZipFolderItem>& root) {
-  constexpr std::size_t kPathDepth = 64;
-  std::vector<std::pair<std::shared_ptr<ZipFolderItem>, std::size_t>> pending{{root, 0}};
-  while (!pending.empty()) {
-    const auto [node, depth] = std::move(pending.back());
-    pending.pop_back();
-    consume(node->Name().size() + node->Length() + node->Directory() + node->PreviousVersions().size());
-    if (node->Entry() || depth < kPathDepth) consume(node->Path().size() + node->RawPath().size());
-    for (std::int32_t i = 0; i < node->Count(); ++i) {
-      std::shared_ptr<ZipFolderItem> child = node->Item(i);
-      consume(node->Child(child->Name()) != nullptr);
-      consume(child->Parent() == node);
-      pending.emplace_back(std::move(child), depth + 1);
-    }
-  }
-}
-
-void fuzzOnce(const std::string& bytes, bool scanLocalHeaders) {
-  ZipArchive archive;
-  std::shared_ptr<velmar::BinaryStream> stream = velmar::BinaryStream::OverMemory(bytes);
-  if (!archive.Open(stream, false, velmar::TextEncoding::UTF8(), scanLocalHeaders, true)) {
-    consume(archive.ErrorMessage().size());
-    return;
-  }
-  consume(archive.Comment().size() + archive.IsCorrupted() + archive.UsesAppleDittoFormat());
-  consume(archive.AllEntriesAsRawPaths().size());
-  for (std::int32_t i = 1; i <= archive.EntryCount(); ++i) {
-    listEntry(archive, archive.Entry(i));
-  }
-  for (const bool rebuild : {false, true}) {
-    const std::shared_ptr<ZipFolderItem> root = archive.Tree(rebuild);
-    walkTree(root);
-    consume(root->TotalItemLength() + root->TotalCompressedBytes() +
-            static_cast<std::size_t>(root->TotalItemCount()));
-  }
-  for (std::int32_t i = 1; i <= archive.EntryCount(); ++i) {
-    readEntry(archive.Entry(i));
-  }
-  archive.Close();
-}
-
-}  // namespace
+#include "ArchiveExercise.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  fuzzOnce(bytes, false);
-  fuzzOnce(bytes, true);
+  velmar::fuzzing::exerciseArchiveBytes(bytes, velmar::fuzzing::ArchiveReading::kDirectory);
   return 0;
 }

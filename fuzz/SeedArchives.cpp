@@ -1,7 +1,8 @@
-// Writes the fuzzer's hand-made seed archives into the folder given: small
-// members in each form the reader knows, so mutations start close to them.
+// Writes the fuzz targets' hand-made seeds into the folder given, a folder per
+// target: small inputs in each form the readers know, so mutations start close to them.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/Crc16.h"
+#include "platform/MacMetadata.h"
+#include "platform/MacMetadataStore.h"
 #include "platform/MemoryBlock.h"
 #include "support/ZipBombFixtures.h"
 #include "support/ZipFixture.h"
@@ -70,8 +73,10 @@ std::string zipItExtra() {
 
 std::string unixExtra() { return le16(0x5855) + le16(8) + le32(1500000000) + le32(1500000100); }
 
-std::vector<std::pair<std::string, std::string>> seeds() {
-  std::vector<std::pair<std::string, std::string>> out;
+using Seeds = std::vector<std::pair<std::string, std::string>>;
+
+Seeds archiveSeeds() {
+  Seeds out;
   out.emplace_back("stored-and-deflated.zip",
                    ZipFixture().add("a.txt", text(300), 0).add("dir/b.txt", text(2000)).add("dir/", "", 0).bytes());
   out.emplace_back("comments.zip", ZipFixture()
@@ -125,6 +130,69 @@ std::vector<std::pair<std::string, std::string>> seeds() {
   return out;
 }
 
+
+std::string zip64Extra() { return le16(0x0001) + le16(16) + le32(400) + le32(0) + le32(200) + le32(0); }
+std::string extendedTimeExtra() { return le16(0x5455) + le16(9) + "\x03" + le32(1500000000) + le32(1500000100); }
+
+// The first byte places the field: 0 both headers, 1 the directory, 2 the local header.
+Seeds extraFieldSeeds() {
+  return {{"zipit-both", '\0' + zipItExtra()},
+          {"unix-central", '\1' + unixExtra()},
+          {"zip64-local", '\2' + zip64Extra()},
+          {"mixed-both", '\0' + extendedTimeExtra() + zipItExtra() + unixExtra()}};
+}
+
+Seeds appleDoubleSeeds() {
+  velmar::MacMetadata metadata;
+  metadata.type = "APPL";
+  metadata.creator = "VLMR";
+  metadata.finderFlags = 0x2000;
+  metadata.resourceFork = text(100);
+  return {{"with-fork", appleDouble(text(300))},
+          {"finder-info-only", appleDouble("")},
+          {"store-encoded", velmar::MacMetadataStore::Encode(metadata)}};
+}
+
+// MacBinary I has no CRC: a header that fails the CRC check of II and III.
+std::string macBinaryOne() {
+  std::string bytes = macBinary(text(100), "");
+  bytes[124] = bytes[125] = '\0';
+  return bytes;
+}
+
+Seeds macBinarySeeds() {
+  return {{"macbinary-ii", macBinary(text(200), text(60))},
+          {"macbinary-i", macBinaryOne()},
+          {"data-only", macBinary(text(129), "")}};
+}
+
+Seeds settingsSeeds() {
+  return {{"written", "#Download /home/lehrer/Downloads\n#Velmar /Applications/Velmar\n#Quindel \n"},
+          {"mixed-line-ends", "#DOWNLOAD C:\\Schule\r\n#Lomes /Programme/\r\n Lomes 2\r#Sarvik\n\nfrei\n"}};
+}
+
+// The key, a line break, then the index text.
+Seeds updateIndexSeeds() {
+  const std::string index =
+      "<version47>05.11.2016</version47><name47>Installer.zip</name47>\n"
+      "<Velmar>http://127.0.0.1/Velmar.zip</Velmar><sha256Velmar>0123abcd</sha256Velmar>\n"
+      "<descriptionMac>Neue Fassung</descriptionMac><VersionMac>2.1</VersionMac>\n";
+  return {{"url", "velmar\n" + index}, {"date", "version47\n" + index}, {"missing", "lomes\n" + index}};
+}
+
+bool writeSeeds(const std::filesystem::path& folder, const Seeds& seeds) {
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, bytes] : seeds) {
+    std::ofstream file(folder / name, std::ios::binary);
+    file << bytes;
+    if (!file) {
+      std::cerr << "cannot write " << (folder / name) << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,13 +200,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: velmar_fuzz_seeds FOLDER\n";
     return 2;
   }
-  for (const auto& [name, bytes] : seeds()) {
-    std::ofstream file(std::string(argv[1]) + "/" + name, std::ios::binary);
-    file << bytes;
-    if (!file) {
-      std::cerr << "cannot write " << name << "\n";
-      return 1;
-    }
+  const std::filesystem::path folder = argv[1];
+  const std::pair<const char*, Seeds> targets[] = {
+      {"archive", archiveSeeds()},       {"extra-field", extraFieldSeeds()}, {"apple-double", appleDoubleSeeds()},
+      {"mac-binary", macBinarySeeds()},  {"settings", settingsSeeds()},      {"update-index", updateIndexSeeds()},
+  };
+  for (const auto& [target, seeds] : targets) {
+    if (!writeSeeds(folder / target, seeds)) return 1;
   }
   return 0;
 }

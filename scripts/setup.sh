@@ -47,28 +47,59 @@ build_project() {
 
 VELMAR_FUZZ_BUILD_DIR="${VELMAR_FUZZ_BUILD_DIR:-$VELMAR_ROOT/build-fuzz}"
 
-# Builds the archive fuzzer (clang, libFuzzer, ASan and UBSan) and runs it for
-# a bounded time on a fresh seed corpus. A crash, leak, hang or an allocation
-# beyond the limits fails; the log and the failing input stay in the build folder.
+# The fuzz targets, each with its seed folder (fuzz/make_corpus.sh) and its
+# seconds in ./test.sh: about a minute in all. fuzz/README.md says how to run
+# them long.
+VELMAR_FUZZ_TARGETS=(
+  "archive archive 20"
+  "scan scan 12"
+  "extra_field extra-field 6"
+  "apple_double apple-double 6"
+  "mac_binary mac-binary 6"
+  "settings settings 5"
+  "update_index update-index 5"
+)
+
+# Builds the fuzz targets (clang, libFuzzer, ASan and UBSan) and runs each for
+# a bounded time on a fresh seed corpus plus the regression inputs kept in
+# fuzz/regressions. A crash, leak, hang or an allocation beyond the limits
+# fails; the log and the failing input stay in the build folder.
 run_fuzzer() {
-  local seconds="${VELMAR_FUZZ_SECONDS:-60}" corpus log status=0
+  local corpus entry target seeds seconds targets=(velmar_fuzz_seeds)
+  for entry in "${VELMAR_FUZZ_TARGETS[@]}"; do
+    read -r target seeds seconds <<< "$entry"
+    targets+=("velmar_${target}_fuzzer")
+  done
   CC=clang CXX=clang++ cmake -S "$VELMAR_ROOT" -B "$VELMAR_FUZZ_BUILD_DIR" -G Ninja \
-    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  cmake --build "$VELMAR_FUZZ_BUILD_DIR" --parallel "$(nproc)" --target velmar_archive_fuzzer velmar_fuzz_seeds
+    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build "$VELMAR_FUZZ_BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
   corpus="$(mktemp -d /tmp/velmar-fuzz-corpus.XXXXXX)"
   "$VELMAR_ROOT/fuzz/make_corpus.sh" "$corpus" "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_fuzz_seeds"
   mkdir -p "$VELMAR_FUZZ_BUILD_DIR/artifacts"
-  log="$VELMAR_FUZZ_BUILD_DIR/fuzz.log"
-  echo "Fuzzing the archive reader for ${seconds} s (log: $log)"
+  for entry in "${VELMAR_FUZZ_TARGETS[@]}"; do
+    read -r target seeds seconds <<< "$entry"
+    if ! fuzz_one "$target" "$corpus/$seeds" "$seconds"; then
+      rm -rf "$corpus"
+      return 1
+    fi
+  done
+  rm -rf "$corpus"
+}
+
+fuzz_one() {
+  local target="$1" seeds="$2" seconds="$3" status=0
+  local log="$VELMAR_FUZZ_BUILD_DIR/fuzz-$target.log" regressions="$VELMAR_ROOT/fuzz/regressions/$target"
+  local corpora=("$seeds")
+  if [ -d "$regressions" ]; then corpora+=("$regressions"); fi
+  echo "Fuzzing $target for ${seconds} s (log: $log)"
   # A single allocation over 256 MB fails; the whole process may grow further,
   # as AddressSanitizer keeps up to 256 MB of freed memory in quarantine.
-  "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_archive_fuzzer" -max_total_time="$seconds" \
+  "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_${target}_fuzzer" -max_total_time="$seconds" \
     -rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=10 \
-    -artifact_prefix="$VELMAR_FUZZ_BUILD_DIR/artifacts/" "$corpus" > "$log" 2>&1 || status=$?
-  rm -rf "$corpus"
+    -artifact_prefix="$VELMAR_FUZZ_BUILD_DIR/artifacts/$target-" "${corpora[@]}" > "$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
-    echo "The archive fuzzer failed; the input is in $VELMAR_FUZZ_BUILD_DIR/artifacts/" >&2
+    echo "The $target fuzzer failed; the input is in $VELMAR_FUZZ_BUILD_DIR/artifacts/" >&2
     return "$status"
   fi
   grep -E '^Done [0-9]+ runs' "$log" || true
@@ -76,16 +107,16 @@ run_fuzzer() {
 
 VELMAR_SANITIZE_BUILD_DIR="${VELMAR_SANITIZE_BUILD_DIR:-$VELMAR_ROOT/build-sanitize}"
 
-# Runs the suites of the ZIP package, the streams and velmar-zip once more,
-# built with AddressSanitizer and UBSan: a leak, a use after free or undefined
-# behaviour fails a test that passes in the normal build. The installer's
-# suite is left out (Qt's own allocations would need suppressions).
+# Runs every suite once more, built with AddressSanitizer, LeakSanitizer and
+# UBSan: a leak, a use after free or undefined behaviour fails a test that
+# passes in the normal build. The installer's suites run too: Qt frees what
+# it allocates by the time the test programs end, so no suppressions are needed.
 run_sanitized_tests() {
   local log="$VELMAR_SANITIZE_BUILD_DIR/sanitized-tests.log"
   cmake -S "$VELMAR_ROOT" -B "$VELMAR_SANITIZE_BUILD_DIR" -G Ninja \
-    -DVELMAR_SANITIZE=ON -DVELMAR_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Debug > /dev/null
+    -DVELMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
   cmake --build "$VELMAR_SANITIZE_BUILD_DIR" --parallel "$(nproc)"
-  echo "Running the tests under AddressSanitizer and UBSan (log: $log)"
+  echo "Running the tests under AddressSanitizer, LeakSanitizer and UBSan (log: $log)"
   if ! ctest --test-dir "$VELMAR_SANITIZE_BUILD_DIR" --output-on-failure --parallel "$(nproc)" > "$log" 2>&1; then
     grep -E -A40 'ERROR: (Address|Leak)Sanitizer|runtime error|\*\*\*Failed' "$log" | head -n 120
     echo "Tests failed under the sanitizers; see $log" >&2

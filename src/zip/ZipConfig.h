@@ -24,6 +24,9 @@ inline constexpr std::size_t kUnsignedDataDescriptorSize = 12;
 
 // General purpose flag bit 3: CRC and sizes follow the data in a data descriptor.
 inline constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+// General purpose flag bit 11: the name (and comment) are UTF-8; without it
+// readers take them as DOS Latin US.
+inline constexpr std::uint16_t kUtf8NameFlag = 0x0800;
 
 // The central directory file header, field by field as on disk.
 struct LongFileHeader {

@@ -56,6 +56,13 @@ constexpr char kTooLarge[] = "File too large for a ZIP archive without ZIP64";
 constexpr char kDataOpenFailed[] = "Opening the source data stream failed";
 constexpr char kRsrcOpenFailed[] = "Opening the source rsrc stream failed";
 
+// An ASCII name reads the same either way and keeps the flag clear, as
+// older readers expect.
+bool nameNeedsUtf8Flag(const TextEncoding& encoding, std::string_view encName) {
+  return encoding == TextEncoding::UTF8() &&
+         std::any_of(encName.begin(), encName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 std::uint64_t roundUpToMacBlock(std::uint64_t length) {
   return (length + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
 }
@@ -67,6 +74,7 @@ struct MemberLayout {
   std::uint64_t total = 0;
   bool deflate = false;
   bool sequential = false;
+  bool utf8Name = false;
   DosDateTime dos;
   std::int32_t hostSystem = 0;
   std::int32_t attributes = 0;
@@ -79,7 +87,8 @@ MemoryBlock centralHeader(const MemberLayout& member) {
   header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
   header.SetUInt8Value(ZipEntry::kHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
   header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
-  header.SetUInt16Value(ZipEntry::kFlagsOffset, member.sequential ? ZipConfig::kDataDescriptorFlag : 0);
+  header.SetUInt16Value(ZipEntry::kFlagsOffset, (member.sequential ? ZipConfig::kDataDescriptorFlag : 0) |
+                                                    (member.utf8Name ? ZipConfig::kUtf8NameFlag : 0));
   header.SetUInt16Value(ZipEntry::kMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
   header.SetUInt16Value(ZipEntry::kDosTimeOffset, member.dos.time);
   header.SetUInt16Value(ZipEntry::kDosDateOffset, member.dos.date);
@@ -252,6 +261,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
   try {
     MemberLayout member;
     member.encName = z_pathToEncName(name);
+    member.utf8Name = nameNeedsUtf8Flag(d->archiveEncoding, member.encName);
     if (dataIn == nullptr) dataLength = 0;
     if (rsrcIn == nullptr || !macHeader) rsrcLength = 0;
     member.total = dataLength;
