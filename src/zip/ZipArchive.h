@@ -80,9 +80,18 @@ class ZipArchive {
   std::string RawPath(const std::vector<std::string>& components) const;
   std::string RawPath(const FolderItem& base, const FolderItem& item) const;
 
-  // Adding members. Results: the 1-based index of the new entry; 0 nothing
-  // stored (read-only archive, aborted); -1 an exception; -2 a read, write or
-  // internal failure; -38 a source could not be opened; -50 an empty name.
+  // What the adding operations return when they add nothing; success is the
+  // 1-based index of the new entry. The values are those callers and
+  // progress monitors (ItemFailed) have always seen.
+  enum AddResult : std::int32_t {
+    kNothingAdded = 0,       // read-only archive, aborted
+    kAddException = -1,      // misuse of the interface, or a failed walk of a folder
+    kAddFailed = -2,         // a read, write or internal failure
+    kSourceNotOpened = -38,  // a source could not be opened or is no file, folder or link
+    kEmptyName = -50,
+  };
+
+  // Adding members: the index of the new entry, or an AddResult.
   std::int32_t AddItemToRoot(const FolderItem& item, std::int32_t macMode, bool compress);
   std::int32_t AddItemWithRawPath(const FolderItem& item, const std::string& path, std::int32_t macMode);
   std::int32_t AddItemByStreams(SeqDataInputStream* dataIn, std::uint32_t dataLength, SeqDataInputStream* rsrcIn,

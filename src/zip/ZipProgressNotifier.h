@@ -17,6 +17,7 @@ class ZipProgressNotifier {
   virtual ~ZipProgressNotifier() = default;
 
   // An item could not be added; stop arrives set when the walk cannot go on.
+  // code is the ZipArchive::AddResult of the failed add.
   virtual void ItemFailed(const FolderItem& /*item*/, std::int32_t /*code*/, const std::string& /*message*/,
                           bool& /*stop*/) {}
   // An item is about to be added.

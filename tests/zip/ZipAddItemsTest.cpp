@@ -507,7 +507,7 @@ TEST_F(ZipAddItemsTest, VanishedItemIsReportedAndTheArchiveStaysValid) {
       EXPECT_EQ(archive.ErrorMessage(), kOpenDataFailed);
       ASSERT_EQ(monitor->failures.size(), 1u);
       EXPECT_EQ(monitor->failures[0].name, c.failedItem);
-      EXPECT_EQ(monitor->failures[0].code, -38);
+      EXPECT_EQ(monitor->failures[0].code, ZipArchive::kSourceNotOpened);
       EXPECT_EQ(monitor->failures[0].message, kOpenDataFailed);
       EXPECT_FALSE(monitor->failures[0].stopOffered);
       for (const std::string& name : monitor->started) {
@@ -568,11 +568,11 @@ TEST_F(ZipAddItemsTest, BadItemsAreRefusedAndEarlierMembersKept) {
   std::filesystem::resize_file(makeFile("huge.bin", ""), std::uint64_t{1} << 32);
   const std::vector<Case> cases = {
       {"no item", FolderItem(), "x", 0, "no file reference given"},
-      {"empty name", FolderItem(path("file.txt")), "", -50, "Name must not be empty"},
-      {"folder with empty name", FolderItem(path("folder")), "", -50, "Name must not be empty"},
-      {"missing file", FolderItem(path("missing.txt")), "missing.txt", -38, kOpenDataFailed},
-      {"fifo", FolderItem(path("pipe")), "pipe", -38, kNotStorable},
-      {"4 GiB", FolderItem(path("huge.bin")), "huge.bin", -2, "File too large for a ZIP archive without ZIP64"},
+      {"empty name", FolderItem(path("file.txt")), "", ZipArchive::kEmptyName, "Name must not be empty"},
+      {"folder with empty name", FolderItem(path("folder")), "", ZipArchive::kEmptyName, "Name must not be empty"},
+      {"missing file", FolderItem(path("missing.txt")), "missing.txt", ZipArchive::kSourceNotOpened, kOpenDataFailed},
+      {"fifo", FolderItem(path("pipe")), "pipe", ZipArchive::kSourceNotOpened, kNotStorable},
+      {"4 GiB", FolderItem(path("huge.bin")), "huge.bin", ZipArchive::kAddFailed, "File too large for a ZIP archive without ZIP64"},
   };
   {
     ZipArchive archive;
@@ -588,7 +588,7 @@ TEST_F(ZipAddItemsTest, BadItemsAreRefusedAndEarlierMembersKept) {
     EXPECT_EQ(archive.ErrorMessage(), "no folder reference given");
     EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("file.txt")), "", 0, 0, false));
     EXPECT_EQ(archive.ErrorMessage(), "no folder reference given");
-    EXPECT_EQ(archive.CalcFolderSize(FolderItem(), 0, 0, false), -1);
+    EXPECT_EQ(archive.CalcFolderSize(FolderItem(), 0, 0, false), ZipArchive::kAddException);
     EXPECT_EQ(archive.EntryCount(), 1);
     ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   }

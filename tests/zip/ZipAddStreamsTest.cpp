@@ -255,26 +255,26 @@ TEST_F(ZipAddStreamsTest, RefusedAddsLeaveTheArchiveAsItWas) {
   const std::vector<Case> cases = {
       {"read-only archive", true, [](ZipArchive& a) { return addText(a, "x", "x"); }, 0,
        "Archive was opened read-only"},
-      {"empty name", false, [](ZipArchive& a) { return addText(a, "", "x"); }, -50, "Name must not be empty"},
+      {"empty name", false, [](ZipArchive& a) { return addText(a, "", "x"); }, ZipArchive::kEmptyName, "Name must not be empty"},
       {"data source cannot be opened", false,
        [&](ZipArchive& a) {
          FileReader source{FolderItem(missing)};
          return a.AddItemByStreams(&source, 10, nullptr, 0, std::nullopt, "x", nullptr, kDate);
        },
-       -38, "Opening the source data stream failed"},
+       ZipArchive::kSourceNotOpened, "Opening the source data stream failed"},
       {"resource source cannot be opened", false,
        [&](ZipArchive& a) {
          StringReader data("data");
          FileReader rsrc{FolderItem(missing)};
          return a.AddItemByStreams(&data, 4, &rsrc, 10, header(4, 10), "x", nullptr, kDate);
        },
-       -38, "Opening the source rsrc stream failed"},
+       ZipArchive::kSourceNotOpened, "Opening the source rsrc stream failed"},
       {"source delivers fewer bytes than announced", false,
        [](ZipArchive& a) {
          StringReader source("short");
          return a.AddItemByStreams(&source, 100, nullptr, 0, std::nullopt, "x", nullptr, kDate);
        },
-       -2, "Read error, the archived item may be corrupted"},
+       ZipArchive::kAddFailed, "Read error, the archived item may be corrupted"},
       {"abort through the monitor while copying", false,
        [](ZipArchive& a) {
          auto monitor = std::make_shared<RecordingMonitor>();
@@ -288,20 +288,20 @@ TEST_F(ZipAddStreamsTest, RefusedAddsLeaveTheArchiveAsItWas) {
          StringReader data("data");
          return a.AddItemByStreams(&data, 4, nullptr, 0, header(5, 0), "x", nullptr, kDate);
        },
-       -2, "An unexpected error occured while storing an item"},
+       ZipArchive::kAddFailed, "An unexpected error occured while storing an item"},
       {"resource fork without MacBinary header", false,
        [](ZipArchive& a) {
          StringReader data("data");
          StringReader rsrc("rsrc");
          return a.AddItemByStreams(&data, 4, &rsrc, 4, std::nullopt, "x", nullptr, kDate);
        },
-       -1, "An unexpected error occured while storing an item"},
+       ZipArchive::kAddException, "An unexpected error occured while storing an item"},
       {"member of 4 GiB or more", false,
        [&](ZipArchive& a) {
          StringReader data("data");
          return a.AddItemByStreams(&data, 0xFFFFFFFF, nullptr, 0, header(0xFFFFFFFF, 0), "x", nullptr, kDate);
        },
-       -2, "File too large for a ZIP archive without ZIP64"},
+       ZipArchive::kAddFailed, "File too large for a ZIP archive without ZIP64"},
   };
   {
     ZipArchive archive;
@@ -364,7 +364,7 @@ TEST_F(ZipAddStreamsTest, FakeDuplicateRefusals) {
   ASSERT_EQ(addText(archive, "orig.txt", "data"), 1);
   EXPECT_EQ(archive.AddFakeDuplicate(nullptr, "copy.txt", kDate, nullptr), 0);
   EXPECT_EQ(archive.ErrorMessage(), "no entry reference given");
-  EXPECT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "copy.txt", std::nullopt, nullptr), -1);
+  EXPECT_EQ(archive.AddFakeDuplicate(archive.Entry(1), "copy.txt", std::nullopt, nullptr), ZipArchive::kAddException);
   EXPECT_EQ(archive.ErrorMessage(), "An unexpected error occured while adding a duplicate item");
   EXPECT_EQ(archive.EntryCount(), 1);
   ASSERT_TRUE(archive.Close());

@@ -136,11 +136,11 @@ TEST_F(ZipSeqOutputTest, ArchiveWithDataDescriptorsReadsBackEverywhere) {
 // behind it, and the directory skips it.
 TEST_F(ZipSeqOutputTest, MembersAfterAFailedOneStayReadable) {
   EXPECT_EQ(addText("first.txt", compressible(3000)), 1);
-  EXPECT_EQ(addText("short.txt", "too short", 5000), -2);
+  EXPECT_EQ(addText("short.txt", "too short", 5000), ZipArchive::kAddFailed);
   EXPECT_EQ(archive.ErrorMessage(), "Read error, the archived item may be corrupted");
 
   output->failing = true;
-  EXPECT_EQ(addText("refused.txt", compressible(3000)), -2);
+  EXPECT_EQ(addText("refused.txt", compressible(3000)), ZipArchive::kAddFailed);
   EXPECT_EQ(archive.ErrorMessage(), "Write error, the archived item may be corrupted");
   EXPECT_TRUE(output->SeqStreamHadError());
   output->failing = false;

@@ -140,7 +140,7 @@ TEST_F(ZipWriteFailureTest, AnArchiveGoesOnAfterAFailedAdd) {
   ZipArchive archive;
   ASSERT_TRUE(archive.Open(FolderItem(file), true));
   WriteFaultInjection::Arm(2, EIO, WriteFaultInjection::Duration::kOnce);
-  EXPECT_EQ(archive.AddItemToRoot(FolderItem(big), 0, false), -2);
+  EXPECT_EQ(archive.AddItemToRoot(FolderItem(big), 0, false), ZipArchive::kAddFailed);
   WriteFaultInjection::Disarm();
   EXPECT_EQ(archive.ErrorMessage(), "Write error: Input/output error; the item was not added");
   EXPECT_EQ(archive.EntryCount(), 3);

@@ -212,11 +212,11 @@ std::int32_t ZipArchive::AddItemByStreams(SeqDataInputStream* dataIn, std::uint3
                                           std::shared_ptr<ZipExtraField> extra, std::optional<std::int64_t> date) {
   if (rsrcIn != nullptr && !macHeader) {
     errmsg = kStoreException;
-    return -1;
+    return kAddException;
   }
   if (!IsWritable()) {
     z_noWriteMsg();
-    return 0;
+    return kNothingAdded;
   }
   return z_zip(dataIn, dataLength, rsrcIn, rsrcLength, macHeader, name, date, std::move(extra), true);
 }
@@ -227,11 +227,11 @@ std::int32_t ZipArchive::z_zip(SeqDataInputStream* dataIn, std::uint32_t dataLen
                                std::shared_ptr<ZipExtraField> extra, bool compress) {
   if (name.empty()) {
     errmsg = "Name must not be empty";
-    return -50;
+    return kEmptyName;
   }
   if (!writeSequentially && !mSavedDirectory.Preserve(*d->zipStream)) {
     errmsg = "Reading the archive directory before adding failed" + ReasonSuffix(d->zipStream->LastErrorCode());
-    return -2;
+    return kAddFailed;
   }
   bool wroteMember = false;
   const std::int32_t result =
@@ -276,7 +276,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     }
     if (member.total > kMaxZip32Value) {
       errmsg = kTooLarge;
-      return -2;
+      return kAddFailed;
     }
     if (date) member.dos = dosDateTime(*date);
     if (extra) {
@@ -308,7 +308,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     const auto headerOffset = static_cast<std::uint64_t>(startOfDirInArchive);
     if (headerOffset > kMaxZip32Value) {
       errmsg = kTooLarge;
-      return -2;
+      return kAddFailed;
     }
     const std::string local = localHeader(member, entry->z_Header());
     wroteMember = true;
@@ -335,7 +335,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
         const auto chunk = static_cast<std::size_t>(d->copyChunkSize);
         if (const char* failure = feeder.feedMember(dataIn, dataLength, rsrcIn, rsrcLength, macHeader, chunk)) {
           errmsg = failure;
-          return -38;
+          return kSourceNotOpened;
         }
         if (compressor) compressor->Close();
       }
@@ -343,21 +343,21 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     }
     if (feeder.aborted()) {
       errmsg = "Aborted";
-      return 0;
+      return kNothingAdded;
     }
     // A refused write stops the feeding early, so it is told apart first.
     if (sinkFailed()) {
       errmsg = writeErrorMessage(sink.LastError() != 0 ? sink.LastError() : stream.WriteError());
-      return -2;
+      return kAddFailed;
     }
     if (feeder.fed() != member.total) {
       errmsg = "Read error, the archived item may be corrupted";
-      return -2;
+      return kAddFailed;
     }
     const bool compressorFailed = compressor && compressor->ErrorValue() != ZStream::kOk;
     if (compressorFailed || dataStart + sink.BytesWritten() != z_zipStreamPos()) {
       errmsg = kWriteError;
-      return -2;
+      return kAddFailed;
     }
 
     std::uint64_t end = z_zipStreamPos();
@@ -365,11 +365,11 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     const std::uint64_t compressedSize = end - dataStart;
     if (!member.deflate && compressedSize != member.total) {
       errmsg = "Internal error (Store)";
-      return -2;
+      return kAddFailed;
     }
     if (compressedSize > kMaxZip32Value) {
       errmsg = kTooLarge;
-      return -2;
+      return kAddFailed;
     }
 
     if (writeSequentially) {
@@ -377,7 +377,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       end += ZipConfig::kDataDescriptorSize;
       if (z_zipStreamPos() != end) {
         errmsg = writeErrorMessage(stream.WriteError());
-        return -2;
+        return kAddFailed;
       }
     } else {
       stream.SetPosition(headerOffset + kLocalCrcOffset);
@@ -386,7 +386,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       // Writes still held in the stream's window would otherwise fail unnoticed.
       if (!stream.Flush() || stream.WriteError() != 0) {
         errmsg = writeErrorMessage(stream.WriteError());
-        return -2;
+        return kAddFailed;
       }
     }
 
@@ -399,10 +399,10 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     return d->EntryCount();
   } catch (const RuntimeError&) {
     errmsg = kStoreException;
-    return -2;
+    return kAddFailed;
   } catch (const std::bad_alloc&) {
     errmsg = kStoreException;
-    return -2;
+    return kAddFailed;
   }
 }
 
@@ -426,11 +426,11 @@ std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry
                                           std::optional<std::int64_t> date, std::shared_ptr<ZipExtraField> extra) {
   if (!IsWritable()) {
     z_noWriteMsg();
-    return 0;
+    return kNothingAdded;
   }
   if (!entry) {
     errmsg = "no entry reference given";
-    return 0;
+    return kNothingAdded;
   }
   try {
     if (!date) throw RuntimeError("A duplicate needs a date");
@@ -452,7 +452,7 @@ std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry
     return d->EntryCount();
   } catch (const RuntimeError&) {
     errmsg = "An unexpected error occured while adding a duplicate item";
-    return -1;
+    return kAddException;
   }
 }
 

@@ -38,11 +38,6 @@ constexpr std::uint64_t kMaxMemberSize = 0xFFFFFFFF;
 // SymlinkReader stops at 2048 bytes; asking for more reads the whole target.
 constexpr std::int32_t kLinkReadSize = 4096;
 
-constexpr std::int64_t kExceptionCode = -1;
-constexpr std::int64_t kStoreFailedCode = -2;
-constexpr std::int64_t kOpenFailedCode = -38;
-constexpr std::int64_t kEmptyNameCode = -50;
-
 constexpr char kOpenDataFailed[] = "Opening the source data stream failed";
 constexpr char kOpenRsrcFailed[] = "Opening the source rsrc stream failed";
 // EPUB readers expect this member first and unadorned.
@@ -135,16 +130,16 @@ std::int64_t ZipArchive::z_addItem(const FolderItem& item, std::string name, std
   try {
     if (!sizeOnly && !IsWritable()) {
       z_noWriteMsg();
-      return 0;
+      return kNothingAdded;
     }
     if (item.IsNull()) {
       errmsg = "no file reference given";
-      return 0;
+      return kNothingAdded;
     }
     // Checked before a folder gets its "/", which would hide an empty name.
     if (!sizeOnly && name.empty()) {
       errmsg = "Name must not be empty";
-      return kEmptyNameCode;
+      return kEmptyName;
     }
     ItemContent content;
     if (const std::int64_t failure = readItemContent(item, macMode, content); failure != 0) {
@@ -155,7 +150,7 @@ std::int64_t ZipArchive::z_addItem(const FolderItem& item, std::string name, std
     }
     if (content.memberSize() > kMaxMemberSize) {
       errmsg = "File too large for a ZIP archive without ZIP64";
-      return kStoreFailedCode;
+      return kAddFailed;
     }
     if (content.isFolder() && !name.ends_with('/')) {
       name += '/';
@@ -167,7 +162,7 @@ std::int64_t ZipArchive::z_addItem(const FolderItem& item, std::string name, std
     return result;
   } catch (const RuntimeError&) {
     errmsg = "An unexpected error occured while storing an item";
-    return kExceptionCode;
+    return kAddException;
   }
 }
 
@@ -177,14 +172,14 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
   const OrvoFolderItem source(item);
   if (!source.Exists()) {
     errmsg = kOpenDataFailed;
-    return kOpenFailedCode;
+    return kSourceNotOpened;
   }
   content.mode = source.UnixStatMode();
   if (content.isLink()) {
     const std::optional<std::uint64_t> length = linkTargetLength(item);
     if (!length) {
       errmsg = kOpenDataFailed;
-      return kOpenFailedCode;
+      return kSourceNotOpened;
     }
     content.length = *length;
     content.modified = item.ModificationDate();
@@ -196,14 +191,14 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
   }
   if (fileType(content.mode) != kRegularFileType) {
     errmsg = "Only files, folders and symbolic links can be stored";
-    return kOpenFailedCode;
+    return kSourceNotOpened;
   }
   content.length = source.UnixSize();
   if (macMode >= 1) {
     const std::optional<std::uint32_t> rsrcLength = resourceForkLength(item);
     if (!rsrcLength) {
       errmsg = kOpenRsrcFailed;
-      return kOpenFailedCode;
+      return kSourceNotOpened;
     }
     content.rsrcLength = *rsrcLength;
   }
@@ -244,7 +239,7 @@ std::int64_t ZipArchive::z_addFolderContents(const FolderItem& folder, const std
   try {
     if (folder.IsNull() || !folder.IsFolder()) {
       errmsg = "no folder reference given";
-      return -1;
+      return kAddException;
     }
     std::vector<FolderItem> files;
     std::vector<FolderItem> folders;
@@ -262,13 +257,13 @@ std::int64_t ZipArchive::z_addFolderContents(const FolderItem& folder, const std
         d->monitor->ItemStarting(file, abort);
         if (abort) {
           errmsg = "Aborted";
-          return -1;
+          return kAddException;
         }
       }
       const std::string filePath = sizeOnly ? std::string() : path + d->cleanName(file.Name());
       const std::int64_t result = z_addItem(file, filePath, macMode, sizeOnly, compress);
       if (result < 0 || (result == 0 && !sizeOnly)) {
-        if (z_abort(file, static_cast<std::int32_t>(result), errmsg, true)) return -1;
+        if (z_abort(file, static_cast<std::int32_t>(result), errmsg, true)) return kAddException;
       } else if (sizeOnly) {
         total += result;
       }
@@ -279,7 +274,7 @@ std::int64_t ZipArchive::z_addFolderContents(const FolderItem& folder, const std
       if (!sizeOnly) {
         subfolderPath = path + d->cleanName(subfolder.Name()) + "/";
         const std::int64_t result = z_addItem(subfolder, subfolderPath, macMode, false, compress);
-        if (result <= 0 && z_abort(folder, static_cast<std::int32_t>(result), errmsg, true)) return -1;
+        if (result <= 0 && z_abort(folder, static_cast<std::int32_t>(result), errmsg, true)) return kAddException;
       }
       // One that vanished since the listing has nothing left to walk.
       if (!subfolder.IsFolder()) continue;
@@ -291,7 +286,7 @@ std::int64_t ZipArchive::z_addFolderContents(const FolderItem& folder, const std
     return sizeOnly ? total : 0;
   } catch (const RuntimeError&) {
     errmsg = "Unexpected error (exception) in 'z_addFolderContents'";
-    return -1;
+    return kAddException;
   }
 }
 
