@@ -101,8 +101,8 @@ const LabelLayout kLabels[] = {
      kBlack,
      kLeft},
     {"StaticText161", {602, 16, 320, 20}, "Ordner 'Downloads' :", kBold, kListCaptionRed, kCentre},
-    // Two pixels wider than the Mac layout, about the same centre: Nimbus
-    // Sans Bold runs a pixel wider than Helvetica Bold on this caption.
+    // Two pixels wider than the Mac layout, about the same centre: the
+    // caption's glyphs need 294 pixels in Nimbus Sans Bold.
     {"StaticText1611",
      {609, 192, 295, 20},
      "ZIP-Archiv des Programms im Ordner 'Downloads' :",
@@ -357,9 +357,15 @@ void Window1::connectHandlers() {
 
 void Window1::chainFocus() {
   QWidget* const order[] = {
-      Prgr[0],      Prgr[1],         Prgr[2],      Prgr[5],       Prgr[3],         DownloadOstu1, Entpacken,
-      Installiere,  PfadDownload,    DownloadWahl, DownloadWahl2, ProgrOrdnerName, PfadProgramm,  ProgrammWahl,
-      ProgrammWahl2, PushButton3,    DirView1,     theList,       Installiere1,    InfoKomp1,     AusgangWin,
+      // The program choice, top to bottom.
+      Prgr[0], Prgr[1], Prgr[2], Prgr[5], Prgr[3],
+      // The three steps.
+      DownloadOstu1, Entpacken, Installiere,
+      // The Downloads folder, then the program folder.
+      PfadDownload, DownloadWahl, DownloadWahl2,
+      ProgrOrdnerName, PfadProgramm, ProgrammWahl, ProgrammWahl2, PushButton3,
+      // The lists, the manual transfer and the info icon; the exit button comes last.
+      DirView1, theList, Installiere1, InfoKomp1, AusgangWin,
   };
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }

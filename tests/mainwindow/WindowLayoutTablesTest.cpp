@@ -20,6 +20,7 @@ namespace {
 
 enum Style : unsigned { kPlain = 0, kBold = 1u << 0, kUnderline = 1u << 1 };
 enum class Input { None, Editable };
+void PrintTo(Input input, std::ostream* out) { *out << (input == Input::Editable ? "editable" : "not editable"); }
 enum class Shown { Yes, No };  // No: hidden and disabled
 
 // A colour outside RGB: the control keeps the platform's colour for its text.
