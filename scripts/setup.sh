@@ -9,6 +9,8 @@ VELMAR_PACKAGES=(
   cmake ninja-build g++ pkg-config
   zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev
   qt6-base-dev   # the installer's windows, HTTP client and Qt Test
+  qt6-translations-l10n   # Qt's German texts for the standard dialogs and buttons
+  fonts-urw-base35   # Nimbus Sans: Helvetica's widths, which the window layouts are measured in
   libcpp-httplib-dev   # the demo update server (brings OpenSSL's headers for its https)
   openssl   # certificates of the https download test
   clang libfuzzer-14-dev libclang-rt-14-dev   # the fuzz target

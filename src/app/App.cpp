@@ -7,6 +7,7 @@
 #include "app/Menu.h"
 #include "app/Module1.h"
 #include "platform/Exceptions.h"
+#include "platform/qt/DistinctMessageDialogs.h"
 
 namespace velmar {
 namespace {
@@ -40,6 +41,12 @@ Menu* App::createMenuBar(QWidget* window) {
     connect(each, &QMenu::aboutToShow, this, [this, menu] { Event_EnableMenuItems(*menu); });
   }
   return menu;
+}
+
+void App::startUp() {
+  DistinctMessageDialogs once;
+  Event_Open();
+  _Updates_Action();
 }
 
 void App::Event_Open() { Module1::loadPrefs(); }

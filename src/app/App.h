@@ -29,6 +29,11 @@ class App : public QObject {
   // A menu bar for window (which owns it), with the menu commands bound to this application.
   Menu* createMenuBar(QWidget* window);
 
+  // The start after the application object exists: its own load of the
+  // settings, then the default window, which loads them again. A message
+  // that both loads give is shown once.
+  void startUp();
+
   void Event_Open();
   void Event_EnableMenuItems(Menu& menu);
   bool _Ueber_Action();

@@ -7,6 +7,11 @@
 namespace velmar {
 namespace {
 
+// The layout of a Mac application bundle: NAME.app/Contents/MacOS/executable.
+constexpr const char* kBundleExtension = ".app";
+constexpr const char* kBundleContentsFolder = "Contents";
+constexpr const char* kBundleExecutableFolder = "MacOS";
+
 std::string& stored() {
   static std::string path;
   return path;
@@ -16,8 +21,18 @@ std::string& stored() {
 
 std::string AppFolder::resolve(const std::vector<std::string>& arguments,
                                const std::string& executableFolder) {
-  std::filesystem::path folder = StartOption(arguments, kOption, kVariable, executableFolder);
+  std::filesystem::path folder = StartOption(arguments, kOption, kVariable, holdingFolder(executableFolder).string());
   return std::filesystem::absolute(folder).lexically_normal().string();
+}
+
+std::filesystem::path AppFolder::holdingFolder(const std::filesystem::path& executableFolder) {
+  std::filesystem::path folder = executableFolder.lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // a trailing separator
+  std::filesystem::path contents = folder.parent_path();
+  std::filesystem::path bundle = contents.parent_path();
+  bool inBundle = folder.filename() == kBundleExecutableFolder && contents.filename() == kBundleContentsFolder &&
+                  bundle.extension() == kBundleExtension;
+  return inBundle ? bundle.parent_path() : folder;
 }
 
 void AppFolder::set(const std::string& absolutePath) { stored() = absolutePath; }

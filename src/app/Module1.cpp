@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/AppFolder.h"
@@ -170,6 +171,17 @@ bool copyTree(const FolderItem& source, const FolderItem& destination, bool& ok,
   return true;
 }
 
+// A window larger than the screen (a small display, a large scale factor)
+// keeps its left edge and title bar in the available area; a smaller one
+// moves no further than needed to stay whole inside it.
+QPoint keptInside(QPoint position, QSize frame, const QRect& available) {
+  auto bounded = [](int value, int low, int length, int room) {
+    return std::max(low, std::min(value, low + room - length));
+  };
+  return {bounded(position.x(), available.x(), frame.width(), available.width()),
+          bounded(position.y(), available.y(), frame.height(), available.height())};
+}
+
 }  // namespace
 
 void initGlobals() {
@@ -255,9 +267,10 @@ std::uint64_t copyLength(const FolderItem& source) {
 }
 
 void WindowToCenter(QWidget* window) {
-  QRect screen = QGuiApplication::primaryScreen()->geometry();
-  window->move(screen.x() + (screen.width() - window->width()) / 2,
-               screen.y() + (screen.height() - window->height()) / 2);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QRect whole = screen->geometry();
+  QPoint centred(whole.x() + (whole.width() - window->width()) / 2, whole.y() + (whole.height() - window->height()) / 2);
+  window->move(keptInside(centred, window->frameGeometry().size(), screen->availableGeometry()));
 }
 
 }  // namespace velmar::Module1

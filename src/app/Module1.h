@@ -59,6 +59,8 @@ void CopyFileorFolder(const FolderItem& source, const FolderItem& destination, b
                       const CopyProgress& progress = {});
 // The sum of the lengths a copy of source reports to its progress.
 std::uint64_t copyLength(const FolderItem& source);
+// Centres window on the main screen, then keeps it inside the screen's
+// available area with its title bar reachable.
 void WindowToCenter(QWidget* window);
 
 }  // namespace Module1

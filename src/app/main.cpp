@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/AppFolder.h"
+#include "app/GermanQtTexts.h"
 #include "app/GuardedApplication.h"
 #include "mainwindow/Window1.h"
 #include "platform/qt/EventLoopYield.h"
@@ -14,6 +15,10 @@
 int main(int argc, char* argv[]) {
   velmar::GuardedApplication application(argc, argv);
   velmar::GuardedApplication::setApplicationName("Velmar Install");
+  if (velmar::GermanQtTexts::install(application) == nullptr) {
+    qWarning("Qt's German texts (%s.qm) are missing in %s: the standard dialogs stay English.",
+             velmar::GermanQtTexts::kFileBaseName, qPrintable(velmar::GermanQtTexts::folder()));
+  }
 
   std::vector<std::string> arguments;
   for (const QString& argument : velmar::GuardedApplication::arguments())
@@ -38,8 +43,6 @@ int main(int argc, char* argv[]) {
 #ifdef Q_OS_MACOS
   velmar::GuardedApplication::setQuitOnLastWindowClosed(false);
 #endif
-  app.Event_Open();
-  // The default window.
-  app._Updates_Action();
+  app.startUp();
   return velmar::GuardedApplication::exec();
 }

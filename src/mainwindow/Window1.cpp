@@ -20,8 +20,11 @@
 #include "app/App.h"
 #include "app/Menu.h"
 #include "app/Module1.h"
+#include "mainwindow/PathField.h"
 #include "platform/qt/Dialogs.h"
+#include "views/ButtonKeys.h"
 #include "views/DirViewList.h"
+#include "views/LayoutFont.h"
 #include "zip/ZipArchive.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -35,10 +38,6 @@ constexpr QRgb kDarkRed = 0xd2060b;
 constexpr QRgb kListCaptionRed = 0xc70000;
 constexpr QRgb kBlue = 0x0511ff;
 constexpr QRgb kBlack = 0x000000;
-// The positions are pixels laid out for Helvetica's widths at this size; a
-// wider font would cut captions off.
-constexpr const char* kTextFamily = "Helvetica";
-constexpr int kTextPixels = 12;
 constexpr int kSmallTextPixels = 11;
 
 enum Style : unsigned {
@@ -102,8 +101,10 @@ const LabelLayout kLabels[] = {
      kBlack,
      kLeft},
     {"StaticText161", {602, 16, 320, 20}, "Ordner 'Downloads' :", kBold, kListCaptionRed, kCentre},
+    // Two pixels wider than the Mac layout, about the same centre: the
+    // caption's glyphs need 294 pixels in Nimbus Sans Bold.
     {"StaticText1611",
-     {610, 192, 293, 20},
+     {609, 192, 295, 20},
      "ZIP-Archiv des Programms im Ordner 'Downloads' :",
      kBold,
      kListCaptionRed,
@@ -175,15 +176,6 @@ Control* place(QWidget* content, const char* name, const QRect& geometry) {
   return control;
 }
 
-QPlainTextEdit* pathArea(QWidget* content, const char* name, const QRect& geometry) {
-  auto* area = place<QPlainTextEdit>(content, name, geometry);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Paths have no blanks to break at.
-  area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  return area;
-}
-
 QLabel* arrow(QWidget* content, const char* name, const QRect& geometry) {
   auto* well = place<QLabel>(content, name, geometry);
   well->setAlignment(Qt::AlignCenter);
@@ -202,10 +194,7 @@ Window1::Window1(PlatformVariant variant, QWidget* parent) : QMainWindow(parent)
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("Window1Content"));
   content->setFixedSize(kWidth, kHeight);
-  QFont font(QString::fromUtf8(kTextFamily));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(kTextPixels);
-  content->setFont(font);
+  content->setFont(LayoutFont::make());
   setCentralWidget(content);
   // Not resizable: the window keeps the content's size plus a menu bar, if any.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -217,6 +206,7 @@ Window1::Window1(PlatformVariant variant, QWidget* parent) : QMainWindow(parent)
   buildLabels(content);
   buildLists(content);
   connectHandlers();
+  chainFocus();
 }
 
 Window1::~Window1() = default;
@@ -261,6 +251,9 @@ void Window1::buildPictures(QWidget* content) {
   InfoKomp1 = place<QLabel>(content, "InfoKomp1", {215, 24, 20, 20});
   InfoKomp1->setPixmap(picture(QStringLiteral("InfominiRot2.png")));
   InfoKomp1->setCursor(Qt::PointingHandCursor);
+  // Reached by Tab and pressed with Space or Return, as a button is.
+  InfoKomp1->setFocusPolicy(Qt::StrongFocus);
+  InfoKomp1->setStyleSheet(QStringLiteral("#InfoKomp1:focus { border: 1px dotted black; }"));
   InfoKomp1->installEventFilter(this);
   arrow(content, "ImageWell1", {209, 73, 32, 32});
   arrow(content, "ImageWell2", {209, 144, 32, 35});
@@ -292,9 +285,9 @@ void Window1::buildButtons(QWidget* content) {
 }
 
 void Window1::buildFields(QWidget* content) {
-  PfadDownload = pathArea(content, "PfadDownload", {299, 47, 262, 63});
+  PfadDownload = place<PathField>(content, "PfadDownload", {299, 47, 262, 63});
   ProgrOrdnerName = place<QLineEdit>(content, "ProgrOrdnerName", {435, 159, 123, 22});
-  PfadProgramm = pathArea(content, "PfadProgramm", {296, 187, 262, 80});
+  PfadProgramm = place<PathField>(content, "PfadProgramm", {296, 187, 262, 80});
   Datumsfeld = place<QLineEdit>(content, "Datumsfeld", {620, 416, 95, 22});
   applyStyle(Datumsfeld, kHidden);
 
@@ -362,12 +355,31 @@ void Window1::connectHandlers() {
   connect(AusgangWin, &QToolButton::clicked, this, &Window1::AusgangWin_Action);
 }
 
+void Window1::chainFocus() {
+  QWidget* const order[] = {
+      // The program choice, top to bottom.
+      Prgr[0], Prgr[1], Prgr[2], Prgr[5], Prgr[3],
+      // The three steps.
+      DownloadOstu1, Entpacken, Installiere,
+      // The Downloads folder, then the program folder.
+      PfadDownload, DownloadWahl, DownloadWahl2,
+      ProgrOrdnerName, PfadProgramm, ProgrammWahl, ProgrammWahl2, PushButton3,
+      // The lists, the manual transfer and the info icon; the exit button comes last.
+      DirView1, theList, Installiere1, InfoKomp1, AusgangWin,
+  };
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
 void Window1::tell(const std::string& message) { Dialogs::current().messageBox(message); }
 
 bool Window1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == InfoKomp1 && event->type() == QEvent::MouseButtonPress) {
     QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     return InfoKomp1_MouseDown(at.x(), at.y());
+  }
+  if (watched == InfoKomp1 && event->type() == QEvent::KeyPress && pressesButton(*static_cast<QKeyEvent*>(event))) {
+    InfoKomp1_MouseDown(0, 0);
+    return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 namespace velmar {
 
 class DirViewList;
+class PathField;
 class FolderItem;
 class TextEncoding;
 class ZipArchive;
@@ -72,6 +73,7 @@ class Window1 : public QMainWindow {
   // "laden": offers the selected program's archive from the update index and
   // downloads it; the Downloads tree is shown anew at once.
   void DownloadOstu1_Action();
+  // "wählen": the chosen Downloads folder shows at once, as path and as tree.
   void DownloadWahl_Action();
   void DownloadWahl2_Action();
   // After a completed download: shows the Downloads folder and lists the archive anew.
@@ -145,6 +147,8 @@ class Window1 : public QMainWindow {
   void buildLists(QWidget* content);
   void buildPictures(QWidget* content);
   void connectHandlers();
+  // Tab goes through the steps in order and ends at the exit button.
+  void chainFocus();
   // A message box with an OK button.
   static void tell(const std::string& message);
   // The index of the first radio button set, in catalogue scan order; 6 when none is.
@@ -175,8 +179,8 @@ class Window1 : public QMainWindow {
   std::array<QRadioButton*, kProgramCount> Prgr{};
   QLabel* InfoKomp1 = nullptr;
   QLabel* archiveInfo1 = nullptr;
-  QPlainTextEdit* PfadDownload = nullptr;
-  QPlainTextEdit* PfadProgramm = nullptr;
+  PathField* PfadDownload = nullptr;
+  PathField* PfadProgramm = nullptr;
   QLineEdit* ProgrOrdnerName = nullptr;
   QLineEdit* Datumsfeld = nullptr;
   DirViewList* DirView1 = nullptr;

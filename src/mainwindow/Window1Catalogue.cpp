@@ -1,8 +1,8 @@
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include "app/Module1.h"
+#include "mainwindow/PathField.h"
 #include "mainwindow/ProgramCatalogue.h"
 #include "mainwindow/Window1.h"
 

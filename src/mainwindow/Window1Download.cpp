@@ -1,7 +1,7 @@
-#include <QPlainTextEdit>
 #include <memory>
 
 #include "app/Module1.h"
+#include "mainwindow/PathField.h"
 #include "mainwindow/ProgramCatalogue.h"
 #include "mainwindow/Window1.h"
 #include "update/cAutoUpdate.h"
@@ -24,11 +24,12 @@ void Window1::DownloadOstu1_Action() {
 void Window1::DownloadWahl_Action() {
   PfadDownload->setPlainText(QString::fromStdString(Module1::Ordnerdownload()));
   Module1::prefspeichern();
+  DirView1->scanDir(Module1::downfolder);
 }
 
 // The typed path is stored unchecked; downfolder changes only at the next start.
 void Window1::DownloadWahl2_Action() {
-  Module1::DownloadPfad = PfadDownload->toPlainText().toStdString();
+  Module1::DownloadPfad = PfadDownload->path().toStdString();
   Module1::prefspeichern();
 }
 

@@ -1,11 +1,11 @@
 // The step "Installieren ->": the new program from the extracted folder into the program folder.
-#include <QPlainTextEdit>
 #include <algorithm>
 
 #include "app/AppFolder.h"
 #include "app/Module1.h"
 #include "mainwindow/ProgramCatalogue.h"
 #include "mainwindow/StagedReplacement.h"
+#include "mainwindow/PathField.h"
 #include "mainwindow/Window1.h"
 #include "platform/Yield.h"
 #include "views/ProgressWindow.h"
@@ -48,7 +48,7 @@ std::string joinedNames(const std::vector<FolderItem>& items) {
 }  // namespace
 
 void Window1::Installiere_Action() {
-  if (PfadProgramm->toPlainText().isEmpty()) {
+  if (PfadProgramm->path().isEmpty()) {
     tell(kChooseTarget);
     return;
   }

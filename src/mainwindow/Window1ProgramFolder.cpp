@@ -1,8 +1,8 @@
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include "app/Module1.h"
 #include "mainwindow/ProgramCatalogue.h"
+#include "mainwindow/PathField.h"
 #include "mainwindow/Window1.h"
 #include "platform/TextCompare.h"
 #include "platform/qt/Dialogs.h"
@@ -37,7 +37,7 @@ void Window1::ProgrammWahl_Action() {
   if (const CatalogueEntry* entry = ProgramCatalogue::byIndex(Module1::wahl)) {
     PfadProgramm->setPlainText(QString::fromStdString(OrdnerProgramm(entry->downloadName, *entry->folder)));
   }
-  const FolderItem shown = FolderItem::FromAbsolutePath(PfadProgramm->toPlainText().toStdString());
+  const FolderItem shown = FolderItem::FromAbsolutePath(PfadProgramm->path().toStdString());
   if (shown.Exists()) ProgrOrdnerName->setText(QString::fromStdString(shown.Name()));
   Module1::prefspeichern();
 }
@@ -51,13 +51,13 @@ void Window1::ProgrammWahl2_Action() {
   }
   Module1::wahl = selected;
   if (const CatalogueEntry* entry = ProgramCatalogue::byIndex(Module1::wahl)) {
-    *entry->folder = PfadProgramm->toPlainText().toStdString();
+    *entry->folder = PfadProgramm->path().toStdString();
   }
   Module1::prefspeichern();
 }
 
 void Window1::PushButton3_Action() {
-  FolderItem program(PfadProgramm->toPlainText().toStdString());
+  FolderItem program(PfadProgramm->path().toStdString());
   if (!program.Exists()) return;
   Module1::showitem = program.Parent();
   connect(Window11::open(), &Window11::folderChosen, this, &Window1::ShowProgramFolder, Qt::UniqueConnection);

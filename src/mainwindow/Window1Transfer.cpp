@@ -1,9 +1,9 @@
 // "übertragen": an extra item of the extracted folder into the program folder, by hand.
-#include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
 
 #include "app/Module1.h"
 #include "mainwindow/ProgramCatalogue.h"
+#include "mainwindow/PathField.h"
 #include "mainwindow/Window1.h"
 #include "platform/Yield.h"
 #include "views/DirViewList.h"
@@ -24,7 +24,7 @@ void dropTrailingSeparator(std::string& name) {
 }  // namespace
 
 void Window1::Installiere1_Action() {
-  if (PfadProgramm->toPlainText().isEmpty()) {
+  if (PfadProgramm->path().isEmpty()) {
     tell(kChooseProgramFolder);
     return;
   }

@@ -8,17 +8,24 @@
 #include "app/Module1.h"
 #include "platform/qt/Dialogs.h"
 #include "update/cAutoUpdate.h"
+#include "views/ButtonKeys.h"
+#include "views/LayoutFont.h"
 #include "views/SingleWindow.h"
+#include "views/TextColour.h"
 
 namespace velmar {
 namespace {
 
-void styleLabel(QLabel* label, int pixelSize, bool bold, const char* colour) {
-  QFont font = label->font();
-  if (pixelSize > 0) font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  label->setFont(font);
-  if (colour) label->setStyleSheet(QString("color: ") + colour);
+constexpr QRgb kHeadingRed = 0xff0000;
+constexpr QRgb kPurposeBlue = 0x0000ff;
+constexpr QRgb kMakerNavy = 0x000080;
+constexpr QRgb kVersionRed = 0xd2060b;
+constexpr int kHeadingPixels = 24;
+constexpr int kPurposePixels = 18;
+
+void styleLabel(QLabel* label, int pixelSize, QRgb colour) {
+  label->setFont(LayoutFont::make(pixelSize, LayoutFont::Weight::Bold));
+  setTextColour(*label, colour);
 }
 
 }  // namespace
@@ -35,25 +42,28 @@ AboutWindow::AboutWindow(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("");
   setFixedSize(415, 310);
+  setFont(LayoutFont::make());
 
   QLabel* heading = addLabel("StaticText2", "Programmupdates", {83, 24, 255, 28});
-  styleLabel(heading, 24, true, "#FF0000");
+  styleLabel(heading, kHeadingPixels, kHeadingRed);
   heading->setAlignment(Qt::AlignCenter);
 
-  // Wider than the Mac layout's 260 pixels, about the same centre: the lines
-  // run wider in the fonts of other systems.
+  // Taller than the Mac layout's 88 pixels (it stops short of StaticText3):
+  // the line spacing of Helvetica's stand-ins would cut the last line off.
   QLabel* purpose = addLabel("StaticText1", "für das Programm\n'Velmar'\nund zugehörige Programme\nvon\n",
-                             {46, 64, 334, 88});
-  styleLabel(purpose, 18, true, "#0000FF");
+                             {83, 64, 260, 96});
+  styleLabel(purpose, kPurposePixels, kPurposeBlue);
   purpose->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
   QLabel* maker = addLabel("StaticText3", VELMAR_MAKER_NAME ", " VELMAR_MAKER_TOWN, {107, 164, 219, 20});
-  styleLabel(maker, 0, true, "#000080");
+  styleLabel(maker, LayoutFont::kTextPixels, kMakerNavy);
 
   addLabel("StaticText11", "Mail:", {113, 197, 38, 20});
   QLabel* mail = addLabel("StaticText10", VELMAR_MAKER_MAIL, {149, 196, 170, 20});
   mail->setAlignment(Qt::AlignCenter);
   mail->setCursor(Qt::PointingHandCursor);
+  // Reached by Tab and pressed with Space or Return, as a button is.
+  mail->setFocusPolicy(Qt::StrongFocus);
   mail->installEventFilter(this);
 
   auto* check = new QPushButton("nach Update suchen", this);
@@ -62,10 +72,10 @@ AboutWindow::AboutWindow(QWidget* parent)
   connect(check, &QPushButton::clicked, this, &AboutWindow::PushButton1_Action);
 
   QLabel* versionCaption = addLabel("StaticText5", "Version vom ", {125, 270, 89, 20});
-  styleLabel(versionCaption, 0, true, "#D2060B");
+  styleLabel(versionCaption, LayoutFont::kTextPixels, kVersionRed);
   versionCaption->setAlignment(Qt::AlignCenter);
   QLabel* version = addLabel("StaticText4", kVersionDate, {219, 270, 88, 20});
-  styleLabel(version, 0, true, "#D2060B");
+  styleLabel(version, LayoutFont::kTextPixels, kVersionRed);
 
   Module1::WindowToCenter(this);
 }
@@ -78,7 +88,9 @@ QLabel* AboutWindow::addLabel(const char* name, const QString& text, const QRect
 }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress && watched->objectName() == "StaticText10") {
+  bool pressed = event->type() == QEvent::MouseButtonPress ||
+                 (event->type() == QEvent::KeyPress && pressesButton(*static_cast<QKeyEvent*>(event)));
+  if (pressed && watched->objectName() == "StaticText10") {
     StaticText10_MouseDown();
     return true;
   }

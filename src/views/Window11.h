@@ -31,7 +31,13 @@ class Window11 : public QWidget {
   // A folder was chosen; the window closes right after.
   void folderChosen(const velmar::FolderItem& folder);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // At the positions of the layout table, moved by what the window has grown.
+  void placeControls();
+
   DirViewList* mDirView1;
   QLabel* mLabel1;
   QPushButton* mPushButton1;

@@ -43,5 +43,27 @@ TEST(AppFolderTest, OptionThenVariableThenExecutableFolder) {
   }
 }
 
+TEST(AppFolderTest, AMacBundleLivesInTheFolderThatHoldsIt) {
+  const struct {
+    const char* executableFolder;
+    const char* expected;
+  } cases[] = {
+      {"/Applications/Velmar/Velmar Install.app/Contents/MacOS", "/Applications/Velmar"},
+      {"/Applications/Velmar/Velmar Install.app/Contents/MacOS/", "/Applications/Velmar"},
+      {"/usr/lib/velmar", "/usr/lib/velmar"},
+      {"/opt/Contents/MacOS", "/opt/Contents/MacOS"},                  // not inside a bundle
+      {"/opt/Velmar.app/Resources/MacOS", "/opt/Velmar.app/Resources/MacOS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.executableFolder);
+    EXPECT_EQ(AppFolder::holdingFolder(c.executableFolder).string(), c.expected);
+  }
+  const char* saved = std::getenv(AppFolder::kVariable);
+  std::string savedValue = saved != nullptr ? saved : "";
+  ::unsetenv(AppFolder::kVariable);
+  EXPECT_EQ(AppFolder::resolve({"velmar-install"}, "/Apps/Velmar Install.app/Contents/MacOS"), "/Apps");
+  if (saved != nullptr) ::setenv(AppFolder::kVariable, savedValue.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace velmar::test

@@ -142,15 +142,28 @@ TEST_F(FoldersTest, OneFailingFileInTheTreeClearsOkAndTheRestIsCopied) {
   EXPECT_EQ(contents(path("Ziel/Prog/z.txt")), "Z");
 }
 
-TEST(WindowToCenterTest, CentresOnTheMainScreen) {
-  QWidget window;
-  window.resize(301, 200);
+TEST(WindowToCenterTest, CentresOnTheMainScreenAndKeepsTheTitleBarOnIt) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QRect whole = screen->geometry();
+  QRect available = screen->availableGeometry();
+  const struct {
+    const char* name;
+    QSize size;
+    QPoint expected;
+  } cases[] = {
+      {"fits", {301, 200}, whole.topLeft() + QPoint((whole.width() - 301) / 2, (whole.height() - 200) / 2)},
+      {"wider and taller than the screen", whole.size() + QSize(300, 200), available.topLeft()},
+      {"only taller", {301, whole.height() + 1}, {whole.x() + (whole.width() - 301) / 2, available.y()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(c.size);
 
-  Module1::WindowToCenter(&window);
+    Module1::WindowToCenter(&window);
 
-  QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(window.x(), screen.x() + (screen.width() - 301) / 2);
-  EXPECT_EQ(window.y(), screen.y() + (screen.height() - 200) / 2);
+    EXPECT_EQ(window.pos(), c.expected);
+  }
 }
 
 }  // namespace

@@ -124,11 +124,13 @@ TEST_F(Window1Test, OpeningShowsTheDownloadsFolderBesideTheApplication) {
   EXPECT_NE(prefs().find("#Download " + downloads + "\n"), std::string::npos);
   EXPECT_TRUE(mDialogs.messages.empty());
 
-  // Centred at its own size, before it is first shown.
+  // Centred at its own size, before it is first shown; wider than the test
+  // screen, so its left edge stays on it.
   QRect screen = QGuiApplication::primaryScreen()->geometry();
   ASSERT_EQ(window.width(), 968);
+  ASSERT_LT(screen.width(), 968);
   EXPECT_EQ(window.pos(),
-            QPoint(screen.x() + (screen.width() - 968) / 2, screen.y() + (screen.height() - window.height()) / 2));
+            QPoint(screen.x(), screen.y() + (screen.height() - window.height()) / 2));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "mainwindow/Window1TestSupport.h"
 #include "support/qt/LoopbackUpdateServer.h"
+#include "views/DirViewList.h"
 
 namespace velmar::test {
 namespace {
@@ -61,6 +62,9 @@ TEST_F(Window1DownloadTest, ChooseTakesTheDownloadsFolderInsideTheChosenOneAndSt
   EXPECT_EQ(Module1::downfolder.AbsolutePath(), elsewhere + "/Downloads");
   EXPECT_TRUE(exists(elsewhere + "/Downloads"));
   EXPECT_EQ(prefs().substr(0, prefs().find('\n')), "#Download " + elsewhere + "/Downloads");
+  QTreeWidgetItem* treeRoot = control<QTreeWidget>(window, "DirView1")->topLevelItem(0);
+  ASSERT_NE(treeRoot, nullptr);
+  EXPECT_EQ(DirViewList::itemOf(treeRoot).AbsolutePath(), elsewhere + "/Downloads") << "the tree shows the choice at once";
 
   // Cancelling shows the path in force again and stores it unchanged.
   control<QPlainTextEdit>(window, "PfadDownload")->setPlainText("typed but not stored");

@@ -32,5 +32,38 @@ TEST_F(Window1Test, UpdatesCommandOpensOneMainWindowAndANewOneAfterClosing) {
   delete second;
 }
 
+// Start-up loads the settings twice; each load would tell the write protection.
+TEST_F(Window1Test, StartUpTellsEachWriteProtectionOnce) {
+  const struct {
+    const char* name;
+    bool appFolderLocked;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"Downloads locked", false, {kDownloadsProtected}},
+      {"Downloads and application folder locked", true, {kDownloadsProtected, kProgramFolderProtected}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string app = makeFolder(c.name);
+    lock(makeFolder(std::string(c.name) + "/Downloads"));
+    if (c.appFolderLocked) lock(app);
+    AppFolder::set(app);
+    Module1::initGlobals();
+    mDialogs.messages.clear();
+    App shell;
+    shell.setMainWindowHook([] { Window1::showMainWindow(); });
+
+    shell.startUp();
+
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(mDialogs.messages, c.expected);
+    // After the start a message is told again.
+    Module1::loadPrefs();
+    ASSERT_EQ(mDialogs.messages.size(), c.expected.size() + 1);
+    EXPECT_EQ(mDialogs.messages.back(), kDownloadsProtected);
+    delete Window1::existing();
+  }
+}
+
 }  // namespace
 }  // namespace velmar::test

@@ -94,5 +94,13 @@ TEST_F(Window11Test, CloseButtonChoosesNothing) {
   EXPECT_TRUE(mWindow.isNull());
 }
 
+TEST_F(Window11Test, ResizingKeepsTheTreeOnAllEdgesAndTheRestOnTheBottom) {
+  mWindow->resize(508, 455);
+
+  EXPECT_EQ(mList->geometry(), QRect(5, 5, 498, 410));
+  EXPECT_EQ(mWindow->findChild<QLabel*>("Label1")->geometry(), QRect(22, 423, 230, 20));
+  EXPECT_EQ(mWindow->findChild<QPushButton*>("PushButton1")->geometry(), QRect(286, 424, 95, 20));
+}
+
 }  // namespace
 }  // namespace velmar::test
