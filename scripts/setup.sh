@@ -11,6 +11,7 @@ VELMAR_PACKAGES=(
   qt6-base-dev   # the installer's windows, HTTP client and Qt Test
   libcpp-httplib-dev   # the demo update server (brings OpenSSL's headers for its https)
   openssl   # certificates of the https download test
+  libssl-dev   # libcrypto's SHA-256 for the checksum of downloads
   clang libfuzzer-14-dev libclang-rt-14-dev   # the fuzz target
   e2fsprogs   # chattr/lsattr for the write-protection tests
   unzip zip libarchive-tools python3   # peer tools the archive tests compare against

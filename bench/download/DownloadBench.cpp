@@ -26,6 +26,9 @@ class QuietDialogs : public velmar::Dialogs {
   }
   void beep() override {}
   void openMailto(const std::string&) override {}
+  std::optional<velmar::Login> askProxyLogin(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
   std::string lastMessage;
 
  protected:
