@@ -71,6 +71,23 @@ TEST_F(DownloadTest, FailuresKeepTheOldArchiveAndRemoveThePartFile) {
   }
 }
 
+// A hostile server cannot fill the disk: past the largest archive the
+// package can read (lowered here from 4 GiB) the transfer stops.
+TEST_F(DownloadTest, ATransferPastTheLargestArchiveStops) {
+  DownloadSettings settings = cAutoUpdate::CurrentDownloadSettings();
+  settings.largestArchive = mServer->archiveBytes(kArchive).size() - 1;
+  cAutoUpdate::SetDownloadSettings(settings);
+  for (const char* faultPrefix : {"", "/fault/archive/nolength"}) {
+    SCOPED_TRACE(faultPrefix);
+    download(mServer->archiveUrl(kArchive, faultPrefix));
+
+    expectOldArchiveKept();
+    expectNoLeftovers();
+    EXPECT_EQ(progressTitle().toStdString(), cAutoUpdate::kTooLarge);
+    closeAllWindows();
+  }
+}
+
 TEST_F(DownloadTest, AFolderThatRefusesThePartFileIsReported) {
   lock(mDownloads);
   download(mServer->archiveUrl(kArchive));
