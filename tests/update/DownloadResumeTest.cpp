@@ -100,6 +100,32 @@ TEST_F(DownloadResumeTest, ADownloadOfAnotherAddressStartsAfresh) {
   EXPECT_EQ(requests().back().range, "");
 }
 
+TEST_F(DownloadResumeTest, KeptBytesThatCannotBeContinuedAreReplaced) {
+  const std::string kept = "bytes of an earlier try";
+  struct Case {
+    const char* name;
+    std::string companion;
+  };
+  const Case cases[] = {
+      {"no record", "a line\n"},
+      {"another address", "http://127.0.0.1:1/archives/VelmarMac.zip\n\"v\"\n9999\n"},
+      {"no validator", plainUrl() + "\n\n9999\n"},
+      {"length not a number", plainUrl() + "\n\"v\"\nviel\n"},
+      {"as long as the whole file", plainUrl() + "\n\"v\"\n" + std::to_string(kept.size()) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeFile("Downloads/VelmarMac.zip", kOldArchive);
+    makeFile("Downloads/VelmarMac.zip.part", kept);
+    makeFile("Downloads/VelmarMac.zip.part.resume", c.companion);
+    mDialogs.messages.clear();
+    download(plainUrl(), checksum());
+
+    expectArchiveReplaced();
+    EXPECT_EQ(requests().back().range, "");
+  }
+}
+
 TEST_F(DownloadResumeTest, AStallLongerThanTheLimitShowsTheErrorWithoutNewTries) {
   DownloadSettings settings = cAutoUpdate::CurrentDownloadSettings();
   settings.stallLimit = std::chrono::milliseconds(300);
