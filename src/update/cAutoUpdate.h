@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mainwindow/PlatformVariant.h"
 #include "platform/FolderItem.h"
@@ -104,6 +105,8 @@ class cAutoUpdate : public QObject {
   bool startBody();
   bool startDigest(bool continuesKeptBytes);
   void takeArrivedBytes();
+  // Checks, digests and writes arrived bytes; false when the download ended.
+  bool keepBytes(const char* bytes, std::size_t count);
   void finishDownload();
   void transferFailed(int code);
   void reconnectLater();
@@ -128,6 +131,7 @@ class cAutoUpdate : public QObject {
   ResumeRecord mRecord;
   std::unique_ptr<PartFile> mPart;
   std::unique_ptr<Sha256Digest> mDigest;
+  std::vector<char> mReadBuffer;
   bool mDeleteWhenEnded = false;
   // The window the download was started from; a main window lists the archive afterwards.
   QPointer<QWidget> mWindow;

@@ -19,6 +19,8 @@ namespace {
 // The creator code of a downloaded archive, as the file type "application/zip" has it.
 constexpr const char* kZipCreator = "ZIP ";
 constexpr double kMillisecondsPerSecond = 1000.0;
+// The most read from the network object at a time.
+constexpr std::size_t kReadBufferSize = 1 << 20;
 
 QString errorTitle(int code) { return QStringLiteral("Fehler %1 aufgetreten.").arg(code); }
 
@@ -55,6 +57,7 @@ void cAutoUpdate::startDownload(const FolderItem& file) {
   }
   mSettings = CurrentDownloadSettings();
   mReconnects = 0;
+  mReadBuffer.resize(kReadBufferSize);
   mPart = std::make_unique<PartFile>(file);
   if (std::optional<ResumeRecord> kept = mPart->Resume(UpdateURL.toStdString())) {
     mRecord = *kept;
@@ -104,7 +107,8 @@ bool cAutoUpdate::startBody() {
     fail(errorTitle(HttpTransfer::kLostConnection), PartOutcome::Discard);
     return false;
   }
-  const bool opened = continues ? (mPart->IsOpen() || mPart->Continue()) : mPart->Open();
+  const bool fresh = mPart->IsOpen() && mPart->Size() == 0;
+  const bool opened = continues ? (mPart->IsOpen() || mPart->Continue()) : (fresh || mPart->Open());
   if (!opened) {
     fail(QString::fromStdString(mPart->ErrorMessage()), PartOutcome::Discard);
     return false;
@@ -137,23 +141,36 @@ bool cAutoUpdate::startDigest(bool continuesKeptBytes) {
 }
 
 void cAutoUpdate::takeArrivedBytes() {
-  const QByteArray bytes = mReply->readAll();
-  if (bytes.isEmpty()) return;
+  if (mReply->bytesAvailable() <= 0) return;
   mStallTimer.start();
   if (!mBodyStarted && !startBody()) return;
-  if (!HttpTransfer::IsSuccessStatus(HttpTransfer::Status(*mReply))) return;
-  if (mPart->Size() + static_cast<std::uint64_t>(bytes.size()) > mSettings.largestArchive) {
-    fail(QString::fromUtf8(kTooLarge), PartOutcome::Discard);
+  // The body of an error status never becomes the archive.
+  if (!HttpTransfer::IsSuccessStatus(HttpTransfer::Status(*mReply))) {
+    mReply->skip(mReply->bytesAvailable());
     return;
   }
-  if (mDigest) mDigest->Add(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (!mPart->Write(bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
-    fail(QString::fromStdString(mPart->ErrorMessage()), PartOutcome::Discard);
-    return;
+  // One buffer for the whole transfer: a new one per piece costs more in
+  // page faults than writing the piece does.
+  qint64 got = 0;
+  while ((got = mReply->read(mReadBuffer.data(), static_cast<qint64>(mReadBuffer.size()))) > 0) {
+    if (!keepBytes(mReadBuffer.data(), static_cast<std::size_t>(got))) return;
   }
   // Counted here rather than by Qt's progress signal, which leaves out the
   // last bytes before a pause.
   Event_ReceiveProgress(static_cast<qint64>(mPart->Size()), mRecord.length);
+}
+
+bool cAutoUpdate::keepBytes(const char* bytes, std::size_t count) {
+  if (mPart->Size() + count > mSettings.largestArchive) {
+    fail(QString::fromUtf8(kTooLarge), PartOutcome::Discard);
+    return false;
+  }
+  if (mDigest) mDigest->Add(bytes, count);
+  if (!mPart->Write(bytes, count)) {
+    fail(QString::fromStdString(mPart->ErrorMessage()), PartOutcome::Discard);
+    return false;
+  }
+  return true;
 }
 
 void cAutoUpdate::finishDownload() {
@@ -255,6 +272,7 @@ void cAutoUpdate::endDownload(PartOutcome outcome) {
   }
   mPart.reset();
   mDigest.reset();
+  mReadBuffer = {};
 }
 
 void cAutoUpdate::releaseReply() {
