@@ -20,16 +20,22 @@ class DownloadResumeTest : public DownloadTest {
   std::vector<demo::ArchiveRequest> requests() { return server().ArchiveRequests(); }
   std::string plainUrl() const { return mServer->archiveUrl(kArchive); }
 
+  enum class EarlyEnd { Abbruch, ProgramClosed };
+
   // Starts a download that the server stalls at half, waits for that half,
-  // and presses "Abbruch".
-  void cancelAtHalf() {
+  // and ends it.
+  void endAtHalf(EarlyEnd how) {
     server().CutNextArchive(half(), AfterCut::WaitForStop);
     startDownload(plainUrl(), checksum());
     auto* progress = wAutoUpdate::existing()->findChild<QLabel*>("stProgress");
     ASSERT_TRUE(waitUntil([&] { return progress->text().contains(" von "); }));
-    wAutoUpdate::existing()->findChild<QPushButton*>("btnCancel")->click();
-    EXPECT_FALSE(mUpdater->IsDownloading());
-    EXPECT_EQ(wAutoUpdate::existing(), nullptr);
+    if (how == EarlyEnd::Abbruch) {
+      wAutoUpdate::existing()->findChild<QPushButton*>("btnCancel")->click();
+      EXPECT_FALSE(mUpdater->IsDownloading());
+      EXPECT_EQ(wAutoUpdate::existing(), nullptr);
+    } else {
+      mUpdater.reset();
+    }
   }
 };
 
@@ -62,21 +68,23 @@ TEST_F(DownloadResumeTest, ADroppedConnectionIsResumedByItself) {
   }
 }
 
-TEST_F(DownloadResumeTest, AbbruchKeepsWhatCameAndTheNextDownloadContinuesIt) {
+TEST_F(DownloadResumeTest, AnEarlyEndKeepsWhatCameAndTheNextDownloadContinuesIt) {
   struct Case {
     const char* name;
+    EarlyEnd end;
     bool fileChangedOnTheServer;
     int nextStatus;
   };
   const Case cases[] = {
-      {"same file: the rest", false, 206},
-      {"changed ETag: from the start", true, 200},
+      {"Abbruch, same file: the rest", EarlyEnd::Abbruch, false, 206},
+      {"Abbruch, changed ETag: from the start", EarlyEnd::Abbruch, true, 200},
+      {"program closed, same file: the rest", EarlyEnd::ProgramClosed, false, 206},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     makeFile("Downloads/VelmarMac.zip", kOldArchive);
     mDialogs.messages.clear();
-    cancelAtHalf();
+    endAtHalf(c.end);
     expectOldArchiveKept();
     EXPECT_EQ(contents(partFile()), mServer->archiveBytes(kArchive).substr(0, half()));
     EXPECT_TRUE(exists(companion()));
@@ -93,7 +101,7 @@ TEST_F(DownloadResumeTest, AbbruchKeepsWhatCameAndTheNextDownloadContinuesIt) {
 }
 
 TEST_F(DownloadResumeTest, ADownloadOfAnotherAddressStartsAfresh) {
-  cancelAtHalf();
+  endAtHalf(EarlyEnd::Abbruch);
   download(mServer->archiveUrl(kArchive, "/fault/archive/redirect"));
 
   expectArchiveReplaced();
