@@ -15,8 +15,10 @@ namespace velmar::demo {
 //   corrupt       the whole body with one byte changed
 //   login         200 with a login page in place of the resource, as a school network's portal answers
 //   gzip          the whole body gzip-compressed, with Content-Encoding: gzip
-// The index asked through such a path gives archive addresses below the same
-// path, so "/fault/archive/drop/autoupdate/index.txt" leads to dropped archives.
+// For an answer to a Range request "the whole" is the rest of the file, so
+// "drop" cuts every try of a resuming client. The index asked through such a
+// path gives archive addresses below the same path, so
+// "/fault/archive/drop/autoupdate/index.txt" leads to dropped archives.
 struct Fault {
   enum class Kind { None, Status, Drop, Stall, NoLength, Redirect, Corrupt, Login, Gzip };
   enum class Target { Index, Archive };
