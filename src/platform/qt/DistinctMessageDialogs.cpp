@@ -19,6 +19,11 @@ void DistinctMessageDialogs::beep() { mInner.beep(); }
 
 void DistinctMessageDialogs::openMailto(const std::string& address) { mInner.openMailto(address); }
 
+std::optional<Login> DistinctMessageDialogs::askProxyLogin(const std::string& server, const std::string& realm,
+                                                          const std::string& lastUser) {
+  return mInner.askProxyLogin(server, realm, lastUser);
+}
+
 void DistinctMessageDialogs::showMessageBox(const std::string& text, DialogIcon icon) {
   if (mShown.insert(text).second) mInner.messageBox(text, icon);
 }
