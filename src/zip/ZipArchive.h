@@ -289,6 +289,8 @@ class ZipArchive {
   std::int32_t markEntries = 0;
   std::int64_t startOfDirInArchive = 0;
   SavedDirectory mSavedDirectory;
+  // appendEntry's buffer, reused from record to record.
+  std::string mRecordParts;
   bool writeMode = false;
   bool writeSequentially = false;
 };
