@@ -138,11 +138,20 @@ FolderItem FolderItem::Item(std::uint32_t index) const {
   return TrueChild((*mListing)[index - 1]);
 }
 
-bool FolderItem::CreateAsFolder() {
-  if (::mkdir(mPath.c_str(), 0777) == 0) return succeed();
+bool FolderItem::CreateAsFolder() { return MakeFolder() != FolderCreation::Failed; }
+
+FolderItem::FolderCreation FolderItem::MakeFolder() {
+  if (::mkdir(mPath.c_str(), 0777) == 0) {
+    succeed();
+    return FolderCreation::Made;
+  }
   int error = errno;
-  if (error == EEXIST && IsFolder()) return succeed();
-  return fail(error);
+  if (error == EEXIST && IsFolder()) {
+    succeed();
+    return FolderCreation::Existed;
+  }
+  fail(error);
+  return FolderCreation::Failed;
 }
 
 void FolderItem::Delete() {

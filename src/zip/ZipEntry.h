@@ -128,11 +128,17 @@ class ZipEntry {
   // MakeDestination followed by Extract, with root as the boundary that
   // link targets must stay inside.
   bool ExtractBelow(const FolderItem& root, const ExtractionOptions& options);
+  // What the caller knows of the folder a member goes into. A folder that
+  // this extraction made, and into which it wrote no "._" item, holds no
+  // sidecar for a file that was not there yet, so the look for a stale one
+  // (which would give the new file foreign Mac data) is left out.
+  enum class DestinationFolder : std::uint8_t { Unknown, MadeWithoutSidecars };
   // Extract to destination, with boundary as the folder that link targets
   // must stay inside (the folder tree extracts this way). The boundary
   // itself is the caller's folder: a member that resolves to it changes
   // nothing about it (no mode, dates or Mac data).
-  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
+  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options,
+                     DestinationFolder folder = DestinationFolder::Unknown);
   // The member's destination below root; names nothing when the path would
   // leave root or pass through a symbolic link (ErrorMessage says why).
   FolderItem MakeDestination(const FolderItem& root, bool followAliases);
@@ -175,7 +181,7 @@ class ZipEntry {
   class Unzipper;
   // Extract steps 4 to 8 (ZipEntryExtract.cpp).
   bool prepareFolder(const FolderItem& destination, bool mayBeLink);
-  bool prepareFile(const FolderItem& destination, bool isLink, bool withMacData,
+  bool prepareFile(const FolderItem& destination, bool isLink, bool withMacData, DestinationFolder folder,
                    std::unique_ptr<SeqDataOutputStream>& dataOut, std::unique_ptr<SeqDataOutputStream>& rsrcOut);
   bool createLink(const FolderItem& destination, const std::string& target, const FolderItem& boundary);
   void applyAttributes(FolderItem& destination, const std::optional<MemoryBlock>& macHeader, bool isLink,

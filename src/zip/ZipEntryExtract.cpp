@@ -189,7 +189,7 @@ bool ZipEntry::ExtractBelow(const FolderItem& root, const ExtractionOptions& opt
 }
 
 bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& boundary,
-                             const ExtractionOptions& options) {
+                             const ExtractionOptions& options, DestinationFolder folder) {
   return guarded(false, [&] {
     if (destination.IsNull() && !options.keepPartial) return refuse("No destination given");
     const std::uint16_t mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
@@ -210,7 +210,7 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
     StringWriter linkTarget;
     // The boundary may be a link; any other folder reached through one is refused.
     const bool prepared = isFolder ? prepareFolder(destination, isBoundary)
-                                   : prepareFile(destination, isLink, withMacData, fileOut, rsrcOut);
+                                   : prepareFile(destination, isLink, withMacData, folder, fileOut, rsrcOut);
     if (!prepared) return false;
     SeqDataOutputStream* dataOut = isLink ? &linkTarget : fileOut.get();
     const bool ok =
@@ -306,7 +306,7 @@ bool ZipEntry::prepareFolder(const FolderItem& destination, bool mayBeLink) {
   return refuse(folder.Exists() ? kFolderOverFile : "Folder creation failed");
 }
 
-bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool withMacData,
+bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool withMacData, DestinationFolder folder,
                            std::unique_ptr<SeqDataOutputStream>& dataOut,
                            std::unique_ptr<SeqDataOutputStream>& rsrcOut) {
   FolderItem file = destination;
@@ -314,6 +314,7 @@ bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool with
   // way, link or not, without touching it; only then is the way cleared.
   // The new empty file goes to the writer still open.
   std::unique_ptr<BinaryStream> created = isLink ? nullptr : BinaryStream::Create(file, false);
+  const bool mayHaveStaleSidecar = !created || folder != DestinationFolder::MadeWithoutSidecars;
   if (!created) {
     struct stat status {};
     if (::lstat(file.AbsolutePath().c_str(), &status) == 0) {
@@ -326,8 +327,10 @@ bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool with
     created = BinaryStream::Create(file, false);
     if (!created) return refuse("Creating destination file failed");
   }
-  const std::string noCode(4, '\0');
-  file.SetMacTypeAndCreator(noCode, noCode);
+  if (mayHaveStaleSidecar) {
+    const std::string noCode(4, '\0');
+    file.SetMacTypeAndCreator(noCode, noCode);
+  }
   dataOut = std::make_unique<FileWriter>(file, std::move(created));
   if (withMacData) rsrcOut = std::make_unique<RsrcForkWriter>(file);
   return true;
