@@ -278,7 +278,7 @@ bool ZipArchive::readDirectoryRecord(std::int32_t& remaining) {
   return true;
 }
 
-std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock header) {
+std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock&& header) {
   BinaryStream& stream = *d->zipStream;
   const std::uint16_t nameLength = header.UInt16Value(ZipEntry::kNameLengthOffset);
   const std::uint16_t extraLength = header.UInt16Value(ZipEntry::kExtraLengthOffset);
