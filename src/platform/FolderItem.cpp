@@ -95,7 +95,14 @@ FolderItem FolderItem::Child(const std::string& name) const {
 
 FolderItem FolderItem::TrueChild(const std::string& name) const {
   if (IsNull() || !isPlainName(name)) return {};
-  return FolderItem(mPath + "/" + name);
+  // A plain name below a normalised path needs no normalising: extraction
+  // makes a child per member.
+  FolderItem child;
+  child.mPath.reserve(mPath.size() + 1 + name.size());
+  child.mPath = mPath;
+  if (mPath != "/") child.mPath += '/';
+  child.mPath += name;
+  return child;
 }
 
 bool FolderItem::Exists() const {
