@@ -4,11 +4,11 @@
 
 namespace velmar {
 
-void ExtractionProgress::EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+void ExtractionProgress::EntryProgress(const ZipEntry* entry, std::uint64_t total, std::uint64_t done,
                                        bool& abort) {
-  if (entry.get() != mEntry) {
+  if (entry != mEntry) {
     mFinished += mEntryTotal;
-    mEntry = entry.get();
+    mEntry = entry;
   }
   mEntryTotal = total;
   mWindow.setDone(mFinished + done);

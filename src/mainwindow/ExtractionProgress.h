@@ -16,7 +16,7 @@ class ExtractionProgress : public ZipProgressNotifier {
  public:
   explicit ExtractionProgress(ProgressWindow& window) : mWindow(window) {}
 
-  void EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+  void EntryProgress(const ZipEntry* entry, std::uint64_t total, std::uint64_t done,
                      bool& abort) override;
 
  private:

@@ -95,7 +95,14 @@ FolderItem FolderItem::Child(const std::string& name) const {
 
 FolderItem FolderItem::TrueChild(const std::string& name) const {
   if (IsNull() || !isPlainName(name)) return {};
-  return FolderItem(mPath + "/" + name);
+  // A plain name below a normalised path needs no normalising: extraction
+  // makes a child per member.
+  FolderItem child;
+  child.mPath.reserve(mPath.size() + 1 + name.size());
+  child.mPath = mPath;
+  if (mPath != "/") child.mPath += '/';
+  child.mPath += name;
+  return child;
 }
 
 bool FolderItem::Exists() const {
@@ -138,11 +145,20 @@ FolderItem FolderItem::Item(std::uint32_t index) const {
   return TrueChild((*mListing)[index - 1]);
 }
 
-bool FolderItem::CreateAsFolder() {
-  if (::mkdir(mPath.c_str(), 0777) == 0) return succeed();
+bool FolderItem::CreateAsFolder() { return MakeFolder() != FolderCreation::Failed; }
+
+FolderItem::FolderCreation FolderItem::MakeFolder() {
+  if (::mkdir(mPath.c_str(), 0777) == 0) {
+    succeed();
+    return FolderCreation::Made;
+  }
   int error = errno;
-  if (error == EEXIST && IsFolder()) return succeed();
-  return fail(error);
+  if (error == EEXIST && IsFolder()) {
+    succeed();
+    return FolderCreation::Existed;
+  }
+  fail(error);
+  return FolderCreation::Failed;
 }
 
 void FolderItem::Delete() {

@@ -65,6 +65,9 @@ class FolderItem {
 
   // True also when the folder exists already.
   bool CreateAsFolder();
+  enum class FolderCreation { Made, Existed, Failed };
+  // CreateAsFolder that tells a folder it made from one that was there.
+  FolderCreation MakeFolder();
   // Removes a file, a link or an empty folder, and its sidecar.
   virtual void Delete();
   // Copies this file or folder (recursively) into destinationFolder under its

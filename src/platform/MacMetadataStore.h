@@ -26,7 +26,9 @@ class MacMetadataStore {
 
   // Empty for the root, which has no sidecar.
   const std::string& SidecarPath() const { return mSidecarPath; }
-  static std::string SidecarName(const std::string& itemName) { return "._" + itemName; }
+  // The AppleDouble sidecar of item "name" is "._name" beside it.
+  static constexpr std::string_view kSidecarPrefix = "._";
+  static std::string SidecarName(const std::string& itemName) { return std::string(kSidecarPrefix) + itemName; }
 
   // Empty metadata when there is no sidecar. False when the sidecar cannot be
   // read (LastErrorCode = errno) or is malformed (kMalformed).

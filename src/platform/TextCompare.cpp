@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -101,6 +102,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string FoldCase(std::string_view utf8) {
+  // Most names are ASCII, which folds byte by byte; trees fold every name.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string folded(utf8);
+    for (char& c : folded) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
+    return folded;
+  }
   std::string folded;
   folded.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {

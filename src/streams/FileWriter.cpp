@@ -112,6 +112,9 @@ std::uint64_t FileWriter::flushedLength() {
   if (!bs->Flush()) {
     error = true;
   }
+  // Open leaves the file empty, so one given nothing (and extended by
+  // nothing) needs no look: a stat per extracted empty file.
+  if (written == 0 && mPreAllocated <= 0) return 0;
   // Through the open file: a lookup by path costs a stat per extracted file.
   return bs->StoredLength().value_or(0);
 }

@@ -204,7 +204,7 @@ class ZipArchive {
   bool checkMemberLayout(std::size_t firstRead);
   // Reads the name, extra field and comment that follow header in the
   // stream and appends the member to the entry list.
-  std::shared_ptr<ZipEntry> appendEntry(MemoryBlock header);
+  std::shared_ptr<ZipEntry> appendEntry(MemoryBlock&& header);
   void mergeAppleDoubleEntries(std::size_t firstRead);
   std::string z_pathToEncName(const std::string& rawPath) const;
   ZipConfig::LongFileHeader z_convertShortToLongHeader(const ZipConfig::ShortFileHeader& local) const;
@@ -298,6 +298,8 @@ class ZipArchive {
   std::int32_t markEntries = 0;
   std::int64_t startOfDirInArchive = 0;
   SavedDirectory mSavedDirectory;
+  // appendEntry's buffer, reused from record to record.
+  std::string mRecordParts;
   bool writeMode = false;
   bool writeSequentially = false;
 };

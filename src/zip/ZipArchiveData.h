@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/BinaryStream.h"
+#include "platform/ByteArena.h"
 #include "platform/EncodedString.h"
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
@@ -55,10 +56,16 @@ class ZipArchiveData {
   // The folder tree, built on demand by ZipArchive::Tree.
   std::shared_ptr<ZipFolderItem> tree;
   // What few entries have, kept here instead of in every entry: the
-  // AppleDouble companion of a data member, and an extra field object given
-  // to an entry from outside. An entry removes its own on destruction.
+  // AppleDouble companion of a data member, an extra field object given
+  // to an entry from outside, and the message of an entry's last failure.
+  // An entry removes its own on destruction.
   std::unordered_map<const ZipEntry*, std::shared_ptr<ZipEntry>> appleDoubleEntries;
   std::unordered_map<const ZipEntry*, std::shared_ptr<ZipExtraField>> extraFieldObjects;
+  std::unordered_map<const ZipEntry*, std::string> entryErrors;
+  // The stored name, extra field and comment of every entry. A change to
+  // them takes new room and leaves the old bytes until the archive state
+  // goes: changes are few, entries many.
+  ByteArena storedBytes;
 
   // A name made fit to stand as one path component ("/" and "\" become "-").
   std::string cleanName(const std::string& name) const;

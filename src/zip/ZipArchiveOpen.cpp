@@ -278,15 +278,17 @@ bool ZipArchive::readDirectoryRecord(std::int32_t& remaining) {
   return true;
 }
 
-std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock header) {
+std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock&& header) {
   BinaryStream& stream = *d->zipStream;
   const std::uint16_t nameLength = header.UInt16Value(ZipEntry::kNameLengthOffset);
   const std::uint16_t extraLength = header.UInt16Value(ZipEntry::kExtraLengthOffset);
   const std::uint16_t commentLength = header.UInt16Value(ZipEntry::kCommentLengthOffset);
   // One read for the three parts; a record cut short by the end of the file
   // keeps what is there of them, in order.
-  const std::string bytes = stream.Read(std::size_t{nameLength} + extraLength + commentLength);
-  const std::string_view parts(bytes);
+  const std::size_t wanted = std::size_t{nameLength} + extraLength + commentLength;
+  mRecordParts.resize(wanted);
+  mRecordParts.resize(stream.Read(mRecordParts.data(), wanted));
+  const std::string_view parts(mRecordParts);
   const std::string_view name = parts.substr(0, nameLength);
   const std::string_view extra = parts.substr(name.size(), extraLength);
   const std::string_view comment = parts.substr(name.size() + extra.size(), commentLength);

@@ -97,6 +97,17 @@ ZipEntry::ZipEntry(std::shared_ptr<ZipArchiveData> d, MemoryBlock header, const 
 ZipEntry::~ZipEntry() {
   if (hasAppleDoubleEntry) forget(d->appleDoubleEntries, this);
   if (hasExtraObject) forget(d->extraFieldObjects, this);
+  if (hasError) d->entryErrors.erase(this);
+}
+
+const std::string& ZipEntry::ErrorMessage() const {
+  static const std::string none;
+  return hasError ? d->entryErrors.at(this) : none;
+}
+
+void ZipEntry::setError(std::string message) {
+  d->entryErrors.insert_or_assign(this, std::move(message));
+  hasError = true;
 }
 
 void ZipEntry::setStored(std::string_view name, std::string_view extraBytes, std::string_view comment) {
@@ -105,13 +116,12 @@ void ZipEntry::setStored(std::string_view name, std::string_view extraBytes, std
       throw RuntimeError("Names, comments and extra fields hold at most 65535 bytes");
     }
   }
-  const std::size_t total = name.size() + extraBytes.size() + comment.size();
-  std::unique_ptr<char[]> bytes = total == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(total);
-  char* at = bytes.get();
+  char* bytes = d->storedBytes.allocate(name.size() + extraBytes.size() + comment.size());
+  char* at = bytes;
   for (const std::string_view part : {name, extraBytes, comment}) {
     if (!part.empty()) at = std::copy(part.begin(), part.end(), at);
   }
-  stored = std::move(bytes);
+  stored = bytes;
   zipEncNameLength = static_cast<std::uint16_t>(name.size());
   extraLength = static_cast<std::uint16_t>(extraBytes.size());
   zipEncCommentLength = static_cast<std::uint16_t>(comment.size());
@@ -183,7 +193,7 @@ bool ZipEntry::CanExtract() const {
 
 std::shared_ptr<ZipExtraField> ZipEntry::ExtraField() {
   if (!d->zipStream) {
-    errmsg = "Archive is closed";
+    setError("Archive is closed");
     return nullptr;
   }
   BinaryStream& stream = *d->zipStream;
@@ -193,14 +203,14 @@ std::shared_ptr<ZipExtraField> ZipEntry::ExtraField() {
         readLocalExtraField(stream, header.UInt32Value(kLocalHeaderOffset));
     stream.SetPosition(saved);
     if (!raw) {
-      errmsg = kBadLocalHeader;
+      setError(kBadLocalHeader);
       return nullptr;
     }
     auto field = std::make_shared<ZipExtraField>(d, *raw);
     field->Lock();
     return field;
   } catch (const RuntimeError&) {
-    errmsg = "Internal error (exception)";
+    setError("Internal error (exception)");
     return nullptr;
   }
 }
@@ -290,13 +300,13 @@ void ZipEntry::z_setAppleDoubleEntry(const std::shared_ptr<ZipEntry>& companion)
 void ZipEntry::z_setError(std::int32_t code) {
   switch (code) {
     case -1:
-      errmsg = "Incomplete";
+      setError("Incomplete");
       break;
     case -3:
-      errmsg = "Damaged";
+      setError("Damaged");
       break;
     default:
-      errmsg = "Deflation error: " + std::to_string(code);
+      setError("Deflation error: " + std::to_string(code));
   }
 }
 

@@ -21,7 +21,7 @@ class ZipExtraField;
 // One member of an open archive: its central directory record, its decoded
 // name, and the extraction engine. Failures set ErrorMessage (which stays
 // until the next failure) and return false or nothing.
-class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
+class ZipEntry {
  public:
   // Offsets in the 46-byte central header block.
   static constexpr std::size_t kHostSystemOffset = 5;
@@ -93,7 +93,7 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   bool IsEncrypted() const;
   bool IsTextFile() const;
   bool CanExtract() const;
-  const std::string& ErrorMessage() const { return errmsg; }
+  const std::string& ErrorMessage() const;
   void EnableFileLocking(bool enable) { lockFiles = enable; }
   void EnableMacBinary1Detection(bool enable) { supportMB1 = enable; }
 
@@ -128,11 +128,17 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   // MakeDestination followed by Extract, with root as the boundary that
   // link targets must stay inside.
   bool ExtractBelow(const FolderItem& root, const ExtractionOptions& options);
+  // What the caller knows of the folder a member goes into. A folder that
+  // this extraction made, and into which it wrote no "._" item, holds no
+  // sidecar for a file that was not there yet, so the look for a stale one
+  // (which would give the new file foreign Mac data) is left out.
+  enum class DestinationFolder : std::uint8_t { Unknown, MadeWithoutSidecars };
   // Extract to destination, with boundary as the folder that link targets
   // must stay inside (the folder tree extracts this way). The boundary
   // itself is the caller's folder: a member that resolves to it changes
   // nothing about it (no mode, dates or Mac data).
-  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options);
+  bool ExtractWithin(const FolderItem& destination, const FolderItem& boundary, const ExtractionOptions& options,
+                     DestinationFolder folder = DestinationFolder::Unknown);
   // The member's destination below root; names nothing when the path would
   // leave root or pass through a symbolic link (ErrorMessage says why).
   FolderItem MakeDestination(const FolderItem& root, bool followAliases);
@@ -175,19 +181,25 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   class Unzipper;
   // Extract steps 4 to 8 (ZipEntryExtract.cpp).
   bool prepareFolder(const FolderItem& destination, bool mayBeLink);
-  bool prepareFile(const FolderItem& destination, bool isLink, bool withMacData,
+  bool prepareFile(const FolderItem& destination, bool isLink, bool withMacData, DestinationFolder folder,
                    std::unique_ptr<SeqDataOutputStream>& dataOut, std::unique_ptr<SeqDataOutputStream>& rsrcOut);
   bool createLink(const FolderItem& destination, const std::string& target, const FolderItem& boundary);
   void applyAttributes(FolderItem& destination, const std::optional<MemoryBlock>& macHeader, bool isLink,
                        bool markExecutables);
   bool refuse(const std::string& message);
+  // Runs a public operation: a runtime error becomes an internal error
+  // message and the failure result.
+  template <typename Result, typename Body>
+  Result guarded(Result failure, Body body);
+  // The message stays until the next failure.
+  void setError(std::string message);
 
   // zipEncName, the central extra field and zipEncComment, kept one after
-  // the other in one block as the directory holds them.
-  std::string_view storedName() const { return {stored.get(), zipEncNameLength}; }
-  std::string_view storedExtra() const { return {stored.get() + zipEncNameLength, extraLength}; }
+  // the other as the directory holds them, in the archive state's arena.
+  std::string_view storedName() const { return {stored, zipEncNameLength}; }
+  std::string_view storedExtra() const { return {stored + zipEncNameLength, extraLength}; }
   std::string_view storedComment() const {
-    return {stored.get() + zipEncNameLength + extraLength, zipEncCommentLength};
+    return {stored + zipEncNameLength + extraLength, zipEncCommentLength};
   }
   void setStored(std::string_view name, std::string_view extraBytes, std::string_view comment);
   // The central extra field, locked or not.
@@ -198,12 +210,11 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
 
   // Large directories keep hundreds of thousands of entries, so an entry is
   // small: what few entries have (an AppleDouble companion, an extra field
-  // object given from outside) lives in d, keyed by the entry, and the flags
-  // are bits.
+  // object given from outside, a failure message) lives in d, keyed by the
+  // entry, and the flags are bits.
   std::shared_ptr<ZipArchiveData> d;
-  std::string errmsg;
   MemoryBlock header;
-  std::unique_ptr<char[]> stored;
+  const char* stored = nullptr;
   std::uint16_t zipEncNameLength = 0;
   std::uint16_t extraLength = 0;
   std::uint16_t zipEncCommentLength = 0;
@@ -214,6 +225,7 @@ class ZipEntry : public std::enable_shared_from_this<ZipEntry> {
   bool z_hasDittoName : 1 = false;
   bool hasAppleDoubleEntry : 1 = false;  // in d->appleDoubleEntries
   bool hasExtraObject : 1 = false;       // in d->extraFieldObjects
+  bool hasError : 1 = false;             // in d->entryErrors
   DataEnd dataEnd : 2 = DataEnd::Recorded;
 };
 

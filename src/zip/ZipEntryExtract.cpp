@@ -54,17 +54,6 @@ constexpr const char* kFolderOverFile =
 constexpr const char* kFileOverFolder =
     "Archive entry is a file but a folder exists at the destination already. Won't replace that.";
 
-// Public operations turn a runtime error into a message and a failed result.
-template <typename Result, typename Body>
-Result guarded(std::string& errmsg, Result failure, Body body) {
-  try {
-    return body();
-  } catch (const RuntimeError&) {
-    errmsg = kInternalError;
-    return failure;
-  }
-}
-
 std::vector<std::string> splitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -150,8 +139,18 @@ bool hostSetsUnixMode(std::int32_t host) {
 
 }  // namespace
 
+template <typename Result, typename Body>
+Result ZipEntry::guarded(Result failure, Body body) {
+  try {
+    return body();
+  } catch (const RuntimeError&) {
+    setError(kInternalError);
+    return failure;
+  }
+}
+
 std::optional<std::string> ZipEntry::Extract(bool withMacData) {
-  return guarded(errmsg, std::optional<std::string>(), [&]() -> std::optional<std::string> {
+  return guarded(std::optional<std::string>(), [&]() -> std::optional<std::string> {
     StringWriter writer;
     std::optional<MemoryBlock> macHeader;
     if (!Extract(withMacData, &writer, nullptr, macHeader)) return std::nullopt;
@@ -161,7 +160,7 @@ std::optional<std::string> ZipEntry::Extract(bool withMacData) {
 
 bool ZipEntry::Extract(bool withMacData, SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut,
                        std::optional<MemoryBlock>& macHeader) {
-  return guarded(errmsg, false, [&] {
+  return guarded(false, [&] {
     if (dataOut == nullptr && rsrcOut == nullptr && !withMacData) return refuse(kInternalError);
     macHeader.reset();
     bool aborted = false;
@@ -190,8 +189,8 @@ bool ZipEntry::ExtractBelow(const FolderItem& root, const ExtractionOptions& opt
 }
 
 bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& boundary,
-                             const ExtractionOptions& options) {
-  return guarded(errmsg, false, [&] {
+                             const ExtractionOptions& options, DestinationFolder folder) {
+  return guarded(false, [&] {
     if (destination.IsNull() && !options.keepPartial) return refuse("No destination given");
     const std::uint16_t mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
     const bool isLink = !isFolder && (mode & kFileTypeMask) == kSymlinkType;
@@ -211,7 +210,7 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
     StringWriter linkTarget;
     // The boundary may be a link; any other folder reached through one is refused.
     const bool prepared = isFolder ? prepareFolder(destination, isBoundary)
-                                   : prepareFile(destination, isLink, withMacData, fileOut, rsrcOut);
+                                   : prepareFile(destination, isLink, withMacData, folder, fileOut, rsrcOut);
     if (!prepared) return false;
     SeqDataOutputStream* dataOut = isLink ? &linkTarget : fileOut.get();
     const bool ok =
@@ -231,7 +230,7 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
 }
 
 bool ZipEntry::Verify() {
-  return guarded(errmsg, false, [&] {
+  return guarded(false, [&] {
     std::optional<MemoryBlock> local;
     bool aborted = false;
     return z_unzip(nullptr, nullptr, false, false, local, false, aborted);
@@ -239,7 +238,7 @@ bool ZipEntry::Verify() {
 }
 
 FolderItem ZipEntry::MakeDestination(const FolderItem& root, bool followAliases) {
-  return guarded(errmsg, FolderItem(), [&]() -> FolderItem {
+  return guarded(FolderItem(), [&]() -> FolderItem {
     if (root.IsNull()) {
       refuse("No destination given");
       return {};
@@ -307,7 +306,7 @@ bool ZipEntry::prepareFolder(const FolderItem& destination, bool mayBeLink) {
   return refuse(folder.Exists() ? kFolderOverFile : "Folder creation failed");
 }
 
-bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool withMacData,
+bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool withMacData, DestinationFolder folder,
                            std::unique_ptr<SeqDataOutputStream>& dataOut,
                            std::unique_ptr<SeqDataOutputStream>& rsrcOut) {
   FolderItem file = destination;
@@ -315,6 +314,7 @@ bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool with
   // way, link or not, without touching it; only then is the way cleared.
   // The new empty file goes to the writer still open.
   std::unique_ptr<BinaryStream> created = isLink ? nullptr : BinaryStream::Create(file, false);
+  const bool mayHaveStaleSidecar = !created || folder != DestinationFolder::MadeWithoutSidecars;
   if (!created) {
     struct stat status {};
     if (::lstat(file.AbsolutePath().c_str(), &status) == 0) {
@@ -327,8 +327,10 @@ bool ZipEntry::prepareFile(const FolderItem& destination, bool isLink, bool with
     created = BinaryStream::Create(file, false);
     if (!created) return refuse("Creating destination file failed");
   }
-  const std::string noCode(4, '\0');
-  file.SetMacTypeAndCreator(noCode, noCode);
+  if (mayHaveStaleSidecar) {
+    const std::string noCode(4, '\0');
+    file.SetMacTypeAndCreator(noCode, noCode);
+  }
   dataOut = std::make_unique<FileWriter>(file, std::move(created));
   if (withMacData) rsrcOut = std::make_unique<RsrcForkWriter>(file);
   return true;
@@ -380,7 +382,7 @@ void ZipEntry::applyAttributes(FolderItem& destination, const std::optional<Memo
 }
 
 bool ZipEntry::refuse(const std::string& message) {
-  errmsg = message;
+  setError(message);
   return false;
 }
 

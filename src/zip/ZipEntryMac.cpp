@@ -109,7 +109,7 @@ bool ZipEntry::z_unzipMBHdr(bool appleDouble, const std::string& bytes,
   MemoryBlock a = MemoryBlock::FromBytes(bytes);
   a.SetLittleEndian(false);
   if (a.Size() < kAppleDoubleHeaderSize || a.UInt32Value(0) != kAppleDoubleMagic) {
-    errmsg = "Invalid AppleDouble header";
+    setError("Invalid AppleDouble header");
     return false;
   }
   // Descriptors beyond the bytes given end the walk quietly.
@@ -121,11 +121,11 @@ bool ZipEntry::z_unzipMBHdr(bool appleDouble, const std::string& bytes,
     std::uint32_t entryLength = a.UInt32Value(pos + kDescriptorLengthOffset);
     if (id == kFinderInfoId) {
       if (entryLength < kFinderInfoLength) {
-        errmsg = "Invalid AppleDouble FInfo entry";
+        setError("Invalid AppleDouble FInfo entry");
         return false;
       }
       if (a.Size() < entryOffset + kFinderInfoLength) {
-        errmsg = "Inaccessible AppleDouble FInfo entry";
+        setError("Inaccessible AppleDouble FInfo entry");
         return false;
       }
       header.SetStringValue(kMacTypeOffset, a.StringValue(entryOffset, kFInfoLength));
@@ -187,7 +187,7 @@ bool ZipEntry::GetMacBinaryHeader(std::optional<MemoryBlock>& header) {
     header = std::move(found);
     return header.has_value();
   } catch (const RuntimeError&) {
-    errmsg = "Internal error (exception)";
+    setError("Internal error (exception)");
     return false;
   }
 }

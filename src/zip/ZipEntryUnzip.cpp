@@ -87,7 +87,7 @@ class ZipEntry::Unzipper {
   enum class Next { Go, LeaveLoop, Return };
 
   bool fail(const std::string& message) {
-    mEntry.errmsg = message;
+    mEntry.setError(message);
     return false;
   }
   bool readLocalHeader();
@@ -108,7 +108,6 @@ class ZipEntry::Unzipper {
   void closeOutputs();
   void extractCompanion();
   std::uint64_t plausibleSize(std::uint64_t claimed) const;
-  std::shared_ptr<ZipEntry> entryForMonitor() { return mEntry.weak_from_this().lock(); }
 
   ZipEntry& mEntry;
   ZipArchiveData& mData;
@@ -188,7 +187,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
   checkStoredData();
   checkEndOfData();
   if (mData.monitor && !mHeaderOnly) {
-    mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, mCompressedSize, mAbort);
+    mData.monitor->EntryProgress(&mEntry, mCompressedSize, mCompressedSize, mAbort);
   }
   closeOutputs();
   extractCompanion();
@@ -324,7 +323,7 @@ std::uint64_t ZipEntry::Unzipper::plausibleSize(std::uint64_t claimed) const {
 bool ZipEntry::Unzipper::copyData() {
   mRemaining = static_cast<std::int64_t>(mSize);
   if (mData.monitor && !mHeaderOnly) {
-    mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, 0, mAbort);
+    mData.monitor->EntryProgress(&mEntry, mCompressedSize, 0, mAbort);
   }
   while (mRemaining > 0 && !mAbort) {
     std::int64_t n = 0;
@@ -341,7 +340,7 @@ bool ZipEntry::Unzipper::copyData() {
     if (!mInflater) mReadCrc = Crc32(bytes, mReadCrc);
     if (!mFailed && static_cast<std::int64_t>(bytes.size()) < n) {
       mFailed = true;
-      mEntry.errmsg = "Incomplete";
+      mEntry.setError("Incomplete");
     }
     if (!mFailed && (mAppleDoubleMode || mMacBinaryDetection)) {
       const Next found = takeMacHeader(n, bytes);
@@ -470,7 +469,7 @@ void ZipEntry::Unzipper::reportProgress() {
   // is left to the final report.
   const std::int64_t last = std::max<std::int64_t>(total - 1, 0);
   const std::int64_t done = std::clamp<std::int64_t>(total - mReader->Remaining(), 0, last);
-  mData.monitor->EntryProgress(entryForMonitor(), mCompressedSize, static_cast<std::uint64_t>(done), mAbort);
+  mData.monitor->EntryProgress(&mEntry, mCompressedSize, static_cast<std::uint64_t>(done), mAbort);
 }
 
 // Stored data has no decompressor to check it, so its CRC-32 is checked here
@@ -481,10 +480,10 @@ void ZipEntry::Unzipper::checkStoredData() {
   if (mInflater || mHeaderOnly || mFailed || mWriteFailed || mAbort || mRemaining > 0) return;
   if (mEntry.dataEnd == DataEnd::NotFound) {
     mFailed = true;
-    mEntry.errmsg = kEndNotFound;
+    mEntry.setError(kEndNotFound);
   } else if (!mSizeUnknown && mReadCrc != mCrc) {
     mFailed = true;
-    mEntry.errmsg = "Damaged";
+    mEntry.setError("Damaged");
   }
 }
 
@@ -497,7 +496,7 @@ void ZipEntry::Unzipper::checkEndOfData() {
     mEntry.z_setError(mInflater->ErrorValue());
     mFailed = true;
   } else if (!more.empty()) {
-    mEntry.errmsg = "File corrupted";
+    mEntry.setError("File corrupted");
     mFailed = true;
   }
 }
@@ -516,7 +515,7 @@ void ZipEntry::Unzipper::extractCompanion() {
     if (mIgnoreBadMacData) {
       mMacHeader.reset();
     } else {
-      mEntry.errmsg = "Mac meta data is damaged: " + companion.errmsg;
+      mEntry.setError("Mac meta data is damaged: " + companion.ErrorMessage());
       mFailed = true;
     }
   } else if (mMacHeader) {

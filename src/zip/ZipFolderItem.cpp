@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
+#include "platform/MacMetadataStore.h"
 #include "platform/Yield.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
@@ -12,6 +13,8 @@
 #include "zip/ZipFolderTree.h"
 
 namespace velmar {
+
+using FolderCreation = FolderItem::FolderCreation;
 
 ZipFolderItem::ZipFolderItem(ConstructionKey, std::shared_ptr<ZipFolderTree> tree, NodeId node)
     : mTree(std::move(tree)), mNode(node), mName(mTree->name(mNode)) {}
@@ -162,11 +165,15 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionO
   resetError();
   if (!mTree->isFolder(mNode)) return extractEntry(mNode, destination, destination.Parent(), options);
   // The top-level destination is the caller's choice and may be a link.
-  if (!openFolder(mNode, destination, false)) return false;
+  const FolderCreation top = openFolder(mNode, destination, false);
+  if (top == FolderCreation::Failed) return false;
 
   struct Frame {
     NodeId node;
     FolderItem destination;
+    // Made by this extraction, and no "._" item written into it since: a
+    // new file there has no stale sidecar.
+    bool madeWithoutSidecars;
     std::size_t next = 0;
   };
   bool allExtracted = true;
@@ -176,7 +183,7 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionO
     return options.continueAfterFailure;
   };
   std::vector<Frame> stack;
-  stack.push_back({mNode, destination});
+  stack.push_back({mNode, destination, top == FolderCreation::Made});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     // Looked up afresh each time: extraction yields, and the tree may change meanwhile.
@@ -186,12 +193,20 @@ bool ZipFolderItem::extractTree(const FolderItem& destination, const ExtractionO
       mTree->clearErrorMessage(child);
       FolderItem childDestination;
       bool isNewComponent = false;
+      // "" and "." put a folder's items into the one above it: every open
+      // folder may be where a "._" item lands.
+      if (mTree->name(child).starts_with(MacMetadataStore::kSidecarPrefix)) {
+        for (Frame& open : stack) open.madeWithoutSidecars = false;
+      }
       if (!destinationBelow(child, frame.destination, childDestination, isNewComponent)) {
         if (!goesOn()) return false;
       } else if (!mTree->isFolder(child)) {
-        if (!extractEntry(child, childDestination, destination, options) && !goesOn()) return false;
-      } else if (openFolder(child, childDestination, isNewComponent)) {
-        stack.push_back({child, std::move(childDestination)});
+        const auto folder = frame.madeWithoutSidecars ? ZipEntry::DestinationFolder::MadeWithoutSidecars
+                                                      : ZipEntry::DestinationFolder::Unknown;
+        if (!extractEntry(child, childDestination, destination, options, folder) && !goesOn()) return false;
+      } else if (const FolderCreation made = openFolder(child, childDestination, isNewComponent);
+                 made != FolderCreation::Failed) {
+        stack.push_back({child, std::move(childDestination), made == FolderCreation::Made});
       } else if (!goesOn()) {
         return false;
       }
@@ -224,24 +239,27 @@ bool ZipFolderItem::destinationBelow(NodeId node, const FolderItem& parentDestin
   return true;
 }
 
-bool ZipFolderItem::openFolder(NodeId node, const FolderItem& destination, bool checkLink) {
+FolderCreation ZipFolderItem::openFolder(NodeId node, const FolderItem& destination, bool checkLink) {
   if (checkLink && destination.IsSymlink()) {
-    return failAt(node, "Refused: the path passes through a symbolic link");
+    failAt(node, "Refused: the path passes through a symbolic link");
+    return FolderCreation::Failed;
   }
-  // True also for a folder that exists already.
-  if (FolderItem(destination).CreateAsFolder()) return true;
+  const FolderCreation creation = FolderItem(destination).MakeFolder();
+  if (creation != FolderCreation::Failed) return creation;
   if (destination.Exists()) {
-    return failAt(node, "destination exists but is not a folder as required: " + destination.AbsolutePath());
+    failAt(node, "destination exists but is not a folder as required: " + destination.AbsolutePath());
+  } else {
+    failAt(node, "Folder creation failed: " + destination.AbsolutePath());
   }
-  return failAt(node, "Folder creation failed: " + destination.AbsolutePath());
+  return FolderCreation::Failed;
 }
 
 // A node without an entry has nothing of its own to extract.
 bool ZipFolderItem::extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary,
-                                 const ExtractionOptions& options) {
+                                 const ExtractionOptions& options, ZipEntry::DestinationFolder folder) {
   const std::shared_ptr<ZipEntry>& entry = mTree->entry(node);
   if (!entry) return true;
-  if (entry->ExtractWithin(destination, boundary, options)) return true;
+  if (entry->ExtractWithin(destination, boundary, options, folder)) return true;
   return failAt(node, entry->ErrorMessage());
 }
 

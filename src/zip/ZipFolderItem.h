@@ -10,6 +10,7 @@
 
 #include "platform/FolderItem.h"
 #include "zip/ExtractionOptions.h"
+#include "zip/ZipEntry.h"
 
 namespace velmar {
 
@@ -132,9 +133,11 @@ class ZipFolderItem {
 
   // Extraction steps; each sets the message of the node it works on when it fails.
   bool extractTree(const FolderItem& destination, const ExtractionOptions& options);
-  bool openFolder(NodeId node, const FolderItem& destination, bool checkLink);
+  // Failed, with the node's message set, when the folder is neither made nor found.
+  FolderItem::FolderCreation openFolder(NodeId node, const FolderItem& destination, bool checkLink);
   bool extractEntry(NodeId node, const FolderItem& destination, const FolderItem& boundary,
-                    const ExtractionOptions& options);
+                    const ExtractionOptions& options,
+                    ZipEntry::DestinationFolder folder = ZipEntry::DestinationFolder::Unknown);
   // The node's destination below its parent's; isNewComponent is false when
   // the node extracts into the parent's destination itself ("" and ".").
   bool destinationBelow(NodeId node, const FolderItem& parentDestination, FolderItem& destination,

@@ -107,7 +107,7 @@ void ZipFolderTree::rebuildChildren() {
 
 ZipFolderTree::NodeId ZipFolderTree::child(const ZipArchiveData& data, NodeId parent, const std::string& name) const {
   const std::string key = keyOf(data, name);
-  return findChild(data, parent, key, hashOf(parent, key));
+  return findChild(data, parent, name, key, hashOf(parent, key));
 }
 
 ZipFolderTree::NodeId ZipFolderTree::place(const ZipArchiveData& data, const std::shared_ptr<ZipEntry>& entry) {
@@ -138,15 +138,16 @@ void ZipFolderTree::setErrorMessage(NodeId node, std::string message) { mErrors[
 ZipFolderTree::NodeId ZipFolderTree::childOrNew(const ZipArchiveData& data, NodeId parent, const std::string& name) {
   const std::string key = keyOf(data, name);
   const std::uint32_t hash = hashOf(parent, key);
-  const NodeId found = findChild(data, parent, key, hash);
+  const NodeId found = findChild(data, parent, name, key, hash);
   return found != kNoNode ? found : addNode(parent, name, hash);
 }
 
-ZipFolderTree::NodeId ZipFolderTree::findChild(const ZipArchiveData& data, NodeId parent, std::string_view key,
-                                               std::uint32_t hash) const {
+ZipFolderTree::NodeId ZipFolderTree::findChild(const ZipArchiveData& data, NodeId parent, std::string_view childName,
+                                               std::string_view key, std::uint32_t hash) const {
   return mIndex.find(hash, [&](NodeId candidate) {
     const Node& node = mNodes[candidate];
-    return node.hash == hash && node.parent == parent && !node.detached && keyOf(data, name(candidate)) == key;
+    return node.hash == hash && node.parent == parent && !node.detached &&
+           (name(candidate) == childName || keyOf(data, name(candidate)) == key);
   });
 }
 

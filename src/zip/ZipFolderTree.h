@@ -90,7 +90,10 @@ class ZipFolderTree : public std::enable_shared_from_this<ZipFolderTree> {
 
   // The child of parent under name's key, made when there is none.
   NodeId childOrNew(const ZipArchiveData& data, NodeId parent, const std::string& name);
-  NodeId findChild(const ZipArchiveData& data, NodeId parent, std::string_view key, std::uint32_t hash) const;
+  // name is the child's name as given, key its key: a child of the same
+  // name needs no key of its own made.
+  NodeId findChild(const ZipArchiveData& data, NodeId parent, std::string_view name, std::string_view key,
+                   std::uint32_t hash) const;
   NodeId addNode(NodeId parent, std::string_view name, std::uint32_t hash);
   void setEntry(NodeId node, const std::shared_ptr<ZipEntry>& entry);
   // Lays the children of every node out again, in one array.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace velmar {
@@ -22,8 +21,9 @@ class ZipProgressNotifier {
                           bool& /*stop*/) {}
   // An item is about to be added.
   virtual void ItemStarting(const FolderItem& /*item*/, bool& /*abort*/) {}
-  // entry is null while a damaged archive is being scanned.
-  virtual void EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+  // entry is null while a damaged archive is being scanned; it is valid
+  // during the call only.
+  virtual void EntryProgress(const ZipEntry* entry, std::uint64_t total, std::uint64_t done,
                              bool& abort) = 0;
 };
 

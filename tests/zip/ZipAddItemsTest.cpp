@@ -107,7 +107,7 @@ class RecordingMonitor : public ZipProgressNotifier {
     failures.push_back({item.Name(), code, message, stop});
     stop = stopOnFailure;
   }
-  void EntryProgress(const std::shared_ptr<ZipEntry>&, std::uint64_t, std::uint64_t, bool&) override {}
+  void EntryProgress(const ZipEntry*, std::uint64_t, std::uint64_t, bool&) override {}
 
   std::function<void(const FolderItem&)> onStart;
   std::string abortAt;

@@ -59,7 +59,7 @@ std::string readFile(const std::string& file) {
 // Records every progress report; aborts once done passes abortAfter.
 class RecordingMonitor : public ZipProgressNotifier {
  public:
-  void EntryProgress(const std::shared_ptr<ZipEntry>&, std::uint64_t total, std::uint64_t done,
+  void EntryProgress(const ZipEntry*, std::uint64_t total, std::uint64_t done,
                      bool& abort) override {
     totals.push_back(total);
     reports.push_back(done);

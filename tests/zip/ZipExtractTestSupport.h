@@ -120,7 +120,7 @@ class ProgressRecorder : public ZipProgressNotifier {
   int abortAt = -1;
   std::vector<Report> reports;
 
-  void EntryProgress(const std::shared_ptr<ZipEntry>&, std::uint64_t total, std::uint64_t done,
+  void EntryProgress(const ZipEntry*, std::uint64_t total, std::uint64_t done,
                      bool& abort) override {
     if (static_cast<int>(reports.size()) == abortAt) abort = true;
     reports.push_back({total, done});

@@ -10,6 +10,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
+#include "platform/MacMetadataStore.h"
 #include "platform/FolderItemTestSupport.h"
 #include "support/ZipFixture.h"
 #include "zip/ZipArchive.h"
@@ -292,6 +293,43 @@ TEST_F(ZipFolderItemExtractTest, RootIntoNewFolder) {
   EXPECT_EQ(contents(path("single.txt")), "dd");
   ASSERT_TRUE(root->Child("a")->ExtractInto(item("justA")));
   EXPECT_EQ(listing("justA"), (std::vector<std::string>{"b", "b/c.txt", "d.txt"}));
+}
+
+// A new file must not take the Mac data of a "._name" left beside it, even
+// in a folder the extraction made: there the sidecar can only be a member
+// it wrote, also through a "" component that lands in the same folder.
+TEST_F(ZipFolderItemExtractTest, ANewFileTakesNoMacDataFromASidecarBesideIt) {
+  MacMetadata typed;
+  typed.type = "TEXT";
+  typed.creator = "R*ch";
+  ASSERT_TRUE(MacMetadataStore(path("model")).Store(typed));
+  const std::string sidecar = contents(path("._model"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> members;  // the data member "d/x" comes last
+    bool staleBefore;                   // "dest/d/._x" is there before the extraction
+  } cases[] = {
+      {"sidecar member before it", {"d/._x"}, false},
+      {"sidecar member through an empty component", {"d//._x"}, false},
+      {"stale sidecar in a folder that was there", {}, true},
+      {"nothing beside it", {}, false},
+  };
+  const std::string none(4, '\0');
+  for (const Case& c : cases) {
+    const std::string dest = std::string("dest-") + std::to_string(&c - cases);
+    if (c.staleBefore) {
+      makeFolder(dest + "/d");
+      ASSERT_TRUE(MacMetadataStore(path(dest + "/d/x")).Store(typed));
+    }
+    ZipFixture fixture;
+    for (const std::string& name : c.members) fixture.add(name, sidecar, 0);
+    fixture.add("d/x", "data");
+    auto archive = openArchive(fixture);
+    ASSERT_TRUE(archive->Tree(false)->ExtractInto(item(dest))) << c.name;
+    EXPECT_EQ(contents(path(dest + "/d/x")), "data") << c.name;
+    EXPECT_EQ(item(dest + "/d/x").MacType(), none) << c.name;
+    EXPECT_EQ(item(dest + "/d/x").MacCreator(), none) << c.name;
+  }
 }
 
 TEST_F(ZipFolderItemExtractTest, FolderOntoExistingFileCreatesNothing) {

@@ -79,7 +79,7 @@ class NullEntryRecorder : public ZipProgressNotifier {
   int abortAt = -1;
   std::vector<Report> reports;
 
-  void EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+  void EntryProgress(const ZipEntry* entry, std::uint64_t total, std::uint64_t done,
                      bool& abort) override {
     if (static_cast<int>(reports.size()) == abortAt) abort = true;
     reports.push_back({entry == nullptr, total, done});

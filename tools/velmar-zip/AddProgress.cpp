@@ -29,7 +29,7 @@ void AddProgress::ItemFailed(const FolderItem& item, std::int32_t, const std::st
 
 void AddProgress::ItemStarting(const FolderItem&, bool&) { memberStarting(); }
 
-void AddProgress::EntryProgress(const std::shared_ptr<ZipEntry>&, std::uint64_t, std::uint64_t, bool&) {
+void AddProgress::EntryProgress(const ZipEntry*, std::uint64_t, std::uint64_t, bool&) {
   mLine.update(mStarted);
 }
 

@@ -34,7 +34,7 @@ class AddProgress : public ZipProgressNotifier {
   void ItemFailed(const FolderItem& item, std::int32_t code, const std::string& message, bool& stop) override;
   void ItemStarting(const FolderItem& item, bool& abort) override;
   // Keeps the line going through a long member.
-  void EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+  void EntryProgress(const ZipEntry* entry, std::uint64_t total, std::uint64_t done,
                      bool& abort) override;
 
  private:

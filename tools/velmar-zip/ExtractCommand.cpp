@@ -69,10 +69,12 @@ bool ExtractCommand::reportNodes(const std::shared_ptr<const ZipFolderItem>& roo
 }
 
 bool ExtractCommand::reportNode(const ZipFolderItem& node, bool isRoot, Console& console) {
+  const bool failed = !node.LastErrorMessage().empty();
+  const std::size_t skipped = node.PreviousVersions().size();
+  if (!failed && skipped == 0) return false;
   // As list and test name the member.
   const std::shared_ptr<ZipEntry> entry = node.Entry();
   const std::string name = printable(entry ? entry->RawPath() : node.RawPath());
-  const bool failed = !node.LastErrorMessage().empty();
   if (failed) {
     if (isRoot) {
       reportFailure(console, node.LastErrorMessage());
@@ -80,7 +82,6 @@ bool ExtractCommand::reportNode(const ZipFolderItem& node, bool isRoot, Console&
       console.err << name << ": " << node.LastErrorMessage() << '\n';
     }
   }
-  const std::size_t skipped = node.PreviousVersions().size();
   if (skipped > 0) {
     console.err << name << ": " << skipped << (skipped == 1 ? " earlier version" : " earlier versions")
                 << " not extracted\n";

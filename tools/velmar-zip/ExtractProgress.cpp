@@ -10,10 +10,10 @@ ExtractProgress::ExtractProgress(Console& console, std::size_t total,
                                  std::function<ProgressLine::Clock::time_point()> now)
     : mLine(console, "extracting", total, std::move(now)) {}
 
-void ExtractProgress::EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t, std::uint64_t,
+void ExtractProgress::EntryProgress(const ZipEntry* entry, std::uint64_t, std::uint64_t,
                                     bool&) {
-  if (!entry || entry->z_isTheAppleDoubleEntry() || entry.get() == mCurrent) return;
-  mCurrent = entry.get();
+  if (!entry || entry->z_isTheAppleDoubleEntry() || entry == mCurrent) return;
+  mCurrent = entry;
   mLine.update(++mStarted);
 }
 

@@ -20,7 +20,7 @@ class ExtractProgress : public ZipProgressNotifier {
   ExtractProgress(Console& console, std::size_t total,
                   std::function<ProgressLine::Clock::time_point()> now = &ProgressLine::Clock::now);
 
-  void EntryProgress(const std::shared_ptr<ZipEntry>& entry, std::uint64_t total, std::uint64_t done,
+  void EntryProgress(const ZipEntry* entry, std::uint64_t total, std::uint64_t done,
                      bool& abort) override;
 
   // Removes the line, before a message is printed.

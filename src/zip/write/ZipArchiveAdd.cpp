@@ -139,7 +139,7 @@ class MemberFeeder {
   std::uint64_t fed() const { return mFed; }
   bool aborted() const { return mAborted; }
   void progress(std::uint64_t done) {
-    if (mMonitor != nullptr) mMonitor->EntryProgress(mEntry, mTotal, done, mAborted);
+    if (mMonitor != nullptr) mMonitor->EntryProgress(mEntry.get(), mTotal, done, mAborted);
   }
 
   // Feeds the whole member: the MacBinary header with both forks, each
