@@ -1,3 +1,4 @@
+// The buffered random-access byte stream: its window of buffered reads and writes, typed numbers and sticky write errors.
 #include "platform/BinaryStream.h"
 
 #include <algorithm>

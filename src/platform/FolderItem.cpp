@@ -1,3 +1,4 @@
+// A file or folder by path: naming, listing, creating, deleting, dates, lock, visibility and the Mac metadata kept in its sidecar.
 #include "platform/FolderItem.h"
 
 #include <dirent.h>
