@@ -1,3 +1,4 @@
+// The step "laden" and the Downloads folder of the main window: choosing it, storing a typed path, listing it after a download.
 #include <memory>
 
 #include "app/Module1.h"
