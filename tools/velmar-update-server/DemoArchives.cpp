@@ -1,3 +1,4 @@
+// The demo archives, written with the package: each program's Mac and Windows archive, the installer's own two, and the download benchmark's archive of pseudo-random bytes.
 #include "DemoArchives.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The monitor of an add: members counted on the progress line, failures inside a folder reported as the user spelt the path.
 #include "AddProgress.h"
 
 #include <utility>
