@@ -1,4 +1,4 @@
-// The installer's start: the application, its folder, Qt's German texts, the dialogs, the update server and the window hooks.
+// The installer's start: the application, its folder, German texts, dialogs, update server and window hooks.
 #include <QDir>
 #include <string>
 #include <vector>

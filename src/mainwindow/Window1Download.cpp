@@ -1,4 +1,4 @@
-// The step "laden" and the Downloads folder of the main window: choosing it, storing a typed path, listing it after a download.
+// The step "laden" and the main window's Downloads folder: choosing it, storing a typed path, listing it.
 #include <memory>
 
 #include "app/Module1.h"

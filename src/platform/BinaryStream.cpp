@@ -1,4 +1,4 @@
-// The buffered random-access byte stream: its window of buffered reads and writes, typed numbers and sticky write errors.
+// The buffered random-access byte stream: its window of reads and writes, typed numbers, sticky write errors.
 #include "platform/BinaryStream.h"
 
 #include <algorithm>
