@@ -1,3 +1,4 @@
+// The application shell: start-up, the menu bar and its commands, and the hooks that show the About and main windows.
 #include "app/App.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Where the installer's own folder is: the start option, the environment, or the folder that holds the application.
 #include "app/AppFolder.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The kinds of file the installer handles: ZIP archives, any file and folders.
 #include "app/FileTypes.h"
 
 namespace velmar::FileTypes {

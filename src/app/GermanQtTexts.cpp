@@ -1,3 +1,4 @@
+// Loads Qt's own German texts for its standard dialogs and buttons.
 #include "app/GermanQtTexts.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The application that reports an exception no handler caught and ends.
 #include "app/GuardedApplication.h"
 
 #include <QDebug>

@@ -1,3 +1,4 @@
+// The menu bar: "File" and "Edit" with their named items, the edit commands run on the text control with the focus.
 #include "app/Menu.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The state all windows share: the settings file, the Downloads folder rules, the recursive copy and centring a window.
 #include "app/Module1.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A start setting taken from the arguments, else from the environment, else a fallback.
 #include "app/StartOption.h"
 
 #include <cstdlib>

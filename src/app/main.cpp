@@ -1,3 +1,4 @@
+// The installer's start: the application, its folder, German texts, dialogs, update server and window hooks.
 #include <QDir>
 #include <string>
 #include <vector>

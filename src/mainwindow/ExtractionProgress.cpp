@@ -1,3 +1,4 @@
+// Adds up an extraction's progress over its members for the progress window, and aborts once it is cancelled.
 #include "mainwindow/ExtractionProgress.h"
 
 #include "views/ProgressWindow.h"

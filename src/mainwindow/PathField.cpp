@@ -1,3 +1,4 @@
+// The text area of one folder path: Tab moves on, Return and pasted line breaks are dropped.
 #include "mainwindow/PathField.h"
 
 #include <QKeyEvent>

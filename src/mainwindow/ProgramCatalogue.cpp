@@ -1,3 +1,4 @@
+// The fixed table of installable programs, looked up by radio button or download name, and the Mac name suffix.
 #include "mainwindow/ProgramCatalogue.h"
 
 #include "app/Module1.h"

@@ -1,3 +1,4 @@
+// Replacing items in a folder as a whole: copies staged in a hidden folder, then swapped in by rename.
 #include "mainwindow/StagedReplacement.h"
 
 #include <fcntl.h>

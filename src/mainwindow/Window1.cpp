@@ -1,3 +1,4 @@
+// The installer's main window: building its controls, pictures and layout, wiring the handlers and the focus chain.
 #include "mainwindow/Window1.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// The main window's program choice: which radio button is set and what the chosen program brings along.
 #include <QLineEdit>
 #include <QRadioButton>
 

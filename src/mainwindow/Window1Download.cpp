@@ -1,3 +1,4 @@
+// The step "laden" and the main window's Downloads folder: choosing it, storing a typed path, listing it.
 #include <memory>
 
 #include "app/Module1.h"

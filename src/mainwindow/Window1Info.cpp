@@ -1,3 +1,4 @@
+// The main window's info text, its message dialogs and the exit button.
 #include <QTextEdit>
 
 #include "app/App.h"

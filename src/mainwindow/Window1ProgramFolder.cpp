@@ -1,3 +1,4 @@
+// The main window's program folder: choosing it, storing a typed path and showing it in "Ordnerstruktur".
 #include <QLineEdit>
 
 #include "app/Module1.h"

@@ -1,3 +1,4 @@
+// Base64 encoding with optional CR LF line breaks, and a decoding that skips what is not in the alphabet.
 #include "platform/Base64.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The buffered random-access byte stream: its window of reads and writes, typed numbers, sticky write errors.
 #include "platform/BinaryStream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The CRC-16 of MacBinary II, table-driven.
 #include "platform/Crc16.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The CRC-32 of ZIP and gzip, computed by libdeflate.
 #include "platform/Crc32.h"
 
 #include <libdeflate.h>

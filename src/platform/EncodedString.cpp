@@ -1,3 +1,4 @@
+// Bytes with their declared encoding: declaring, converting and reading them as UTF-8.
 #include "platform/EncodedString.h"
 
 #include <utility>

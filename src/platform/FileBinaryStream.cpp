@@ -1,3 +1,4 @@
+// The byte stream over a file: opening, pread/pwrite at offsets, resizing and closing the descriptor.
 #include "platform/FileBinaryStream.h"
 
 #include <fcntl.h>

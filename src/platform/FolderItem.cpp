@@ -1,3 +1,4 @@
+// A file or folder by path: names, listing, creating, deleting, dates, lock, visibility and Mac metadata.
 #include "platform/FolderItem.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Copying a file, link or folder tree with sidecars and dates; a replaced file is swapped in only when complete.
 #include "platform/FolderItemCopier.h"
 
 #include <fcntl.h>

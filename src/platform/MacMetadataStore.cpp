@@ -1,3 +1,4 @@
+// Reading and writing an item's Mac metadata (Finder info and resource fork) in its AppleDouble sidecar.
 #include "platform/MacMetadataStore.h"
 
 #include <fcntl.h>

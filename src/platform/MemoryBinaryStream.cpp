@@ -1,3 +1,4 @@
+// The byte stream over a string in memory, growing as it is written.
 #include "platform/MemoryBinaryStream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The fixed-size byte block: bounds-checked typed reads and writes at offsets, small blocks kept inline.
 #include "platform/MemoryBlock.h"
 
 #include <algorithm>

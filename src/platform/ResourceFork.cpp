@@ -1,3 +1,4 @@
+// An open resource fork: held in memory, read and written like a Mac fork, stored in the sidecar on close.
 #include "platform/ResourceFork.h"
 
 #include <algorithm>

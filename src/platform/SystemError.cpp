@@ -1,3 +1,4 @@
+// The system's text for an errno value, as a suffix for messages to the user.
 #include "platform/SystemError.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Case-insensitive comparison and case folding of UTF-8 names; stray bytes match only themselves.
 #include "platform/TextCompare.h"
 
 #include <locale.h>

@@ -1,3 +1,4 @@
+// The known text encodings by number, and conversion between them through iconv with a replacement character.
 #include "platform/TextEncoding.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// Inflating a whole gzip member at once with libdeflate, within input and output limits, reusing the thread's buffers.
 #include "platform/WholeGzipInflater.h"
 
 #include <algorithm>

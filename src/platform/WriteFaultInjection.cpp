@@ -1,3 +1,4 @@
+// The test seam that counts the write calls of file streams and fails a chosen one.
 #include "platform/WriteFaultInjection.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The hook long loops call once per item so that a user interface stays responsive.
 #include "platform/Yield.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The gzip stream over zlib: bounded streaming inflate with trailer checks, the whole-member fast path, deflate.
 #include "platform/ZStream.h"
 
 #include <algorithm>

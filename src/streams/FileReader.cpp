@@ -1,3 +1,4 @@
+// The input stream over a file's data fork: opening, reading, skipping and its error.
 #include "streams/FileReader.h"
 
 #include <utility>

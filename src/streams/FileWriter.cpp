@@ -1,3 +1,4 @@
+// The output stream into a file's data fork: creating or emptying the file, writing, failed writes caught at close.
 #include "streams/FileWriter.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The folder item with POSIX modes and symbolic links: its cached lstat, link-safe deletion and mode changes.
 #include "streams/OrvoFolderItem.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// The input stream over a file's resource fork, with the file system's result code in its errors.
 #include "streams/RsrcForkReader.h"
 
 #include <algorithm>

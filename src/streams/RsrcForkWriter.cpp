@@ -1,3 +1,4 @@
+// The output stream into a file's resource fork, replacing what it held.
 #include "streams/RsrcForkWriter.h"
 
 #include <new>

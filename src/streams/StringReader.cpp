@@ -1,3 +1,4 @@
+// The input stream over bytes given at construction.
 #include "streams/StringReader.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The output stream into a growing memory buffer that never fails.
 #include "streams/StringWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The input stream over a symbolic link's target path.
 #include "streams/SymlinkReader.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The about window: what the installer is for, the maker's mail link, the version date and the update check.
 #include "views/AboutWindow.h"
 
 #include <QEvent>

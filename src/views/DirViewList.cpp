@@ -1,3 +1,4 @@
+// The folder tree with name, size and date columns, read from disk as its rows are expanded.
 #include "views/DirViewList.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The font the window layouts are measured in, with its stand-ins for Helvetica.
 #include "views/LayoutFont.h"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// The text window that shows the main window's info text.
 #include "views/Preview1.h"
 
 #include <QTextEdit>

@@ -1,3 +1,4 @@
+// The modal progress window of long work: shown after a delay, keeps input from other windows, hears "Abbruch".
 #include "views/ProgressWindow.h"
 
 #include <QApplication>

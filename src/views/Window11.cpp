@@ -1,3 +1,4 @@
+// "Ordnerstruktur": the window in which the user picks a program folder from a tree.
 #include "views/Window11.h"
 
 #include <QLabel>

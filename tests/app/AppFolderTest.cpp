@@ -1,3 +1,4 @@
+// Tests of where the installer's own folder is: start option, environment, executable folder, Mac bundle.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the Downloads folder choice, the recursive copy and centring a window on the screen.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// Tests that Qt's folder dialog and message box buttons speak German once the texts are loaded.
 #include <gtest/gtest.h>
 
 #include <QApplication>

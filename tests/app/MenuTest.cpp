@@ -1,3 +1,4 @@
+// Tests of the menu bar: its items, captions and shortcuts, the application's commands, the edit items.
 #include <gtest/gtest.h>
 
 #include <QApplication>

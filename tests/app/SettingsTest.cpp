@@ -1,3 +1,4 @@
+// Tests of the settings file: first start, reading, writing, the Downloads folder rules, write protection.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 

@@ -1,3 +1,4 @@
+// Tests of the main window's program choice, and of the Downloads folder it shows on opening.
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>

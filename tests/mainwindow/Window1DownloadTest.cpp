@@ -1,3 +1,4 @@
+// Tests of the main window's Downloads folder choice and of "laden" against the loopback update server.
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>

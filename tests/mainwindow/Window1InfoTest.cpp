@@ -1,3 +1,4 @@
+// Tests of the main window's info text, its message dialogs and the exit button.
 #include <QLabel>
 #include <QTextEdit>
 #include <QTimer>

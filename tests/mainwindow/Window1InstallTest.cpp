@@ -1,3 +1,4 @@
+// Tests of "Installieren": new and replaced program folders, failures and cancelling that keep the old program.
 #include <sys/stat.h>
 
 #include <QPlainTextEdit>

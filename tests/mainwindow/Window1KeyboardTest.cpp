@@ -1,3 +1,4 @@
+// Tests of the main window's keyboard use: the Tab order, the path fields, Space on the info icon.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>

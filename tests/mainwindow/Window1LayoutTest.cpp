@@ -1,3 +1,4 @@
+// Tests of the main window's frame, pictures, rectangle and lists.
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>

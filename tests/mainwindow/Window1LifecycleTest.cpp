@@ -1,3 +1,4 @@
+// Tests of opening the main window again after closing it, and of telling each write protection once at start.
 #include <QPlainTextEdit>
 
 #include "app/App.h"

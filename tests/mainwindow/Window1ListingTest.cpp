@@ -1,3 +1,4 @@
+// Tests of the archive list and "Extrahieren": rows and totals, top folders, Mac archives, failures, cancelling.
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>

@@ -1,3 +1,4 @@
+// Tests of the main window's program folder: choosing, storing a typed path, the "Ordnerstruktur" window.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// Tests of "übertragen": an extra item copied by hand into the program folder, or nothing when it cannot be.
 #include <sys/stat.h>
 
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// Every control of the main, About and "Ordnerstruktur" windows against its layout table, captions fitting the font.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>

@@ -1,3 +1,4 @@
+// Tests of Base64: the RFC vectors both ways and the line breaks.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the byte stream over files and memory: reads past the end, lengths, the window, errors, 64-bit positions.
 #include <gtest/gtest.h>
 
 #include <algorithm>

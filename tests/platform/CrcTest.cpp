@@ -1,3 +1,4 @@
+// Tests of CRC-32 and the MacBinary CRC-16: known vectors, ranges and chaining.
 #include <gtest/gtest.h>
 
 #include "platform/Crc16.h"

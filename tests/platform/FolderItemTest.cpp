@@ -1,3 +1,4 @@
+// Tests of FolderItem: paths, links, listing, deletion, copying, lock, dates, visibility and Mac type.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

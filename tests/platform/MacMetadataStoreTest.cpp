@@ -1,3 +1,4 @@
+// Tests of the AppleDouble sidecar: round trip, layout, Python's reading, others' layouts, malformed files.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of MemoryBlock: both byte orders, signs, bounds, resizing and the inline border.
 #include <gtest/gtest.h>
 
 #include <cstdint>

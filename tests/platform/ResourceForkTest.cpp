@@ -1,3 +1,4 @@
+// Tests of the resource fork: opening, writing with a gap, reading to the end, storing on close, misuse.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of case-insensitive comparison and case folding, stray bytes included.
 #include <gtest/gtest.h>
 
 #include <string>

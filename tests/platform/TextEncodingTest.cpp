@@ -1,3 +1,4 @@
+// Tests of the text encodings: lookup by number, code page conversions, replacement, declared encodings.
 #include <gtest/gtest.h>
 
 #include <cstdint>

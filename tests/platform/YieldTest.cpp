@@ -1,3 +1,4 @@
+// Tests of the Yield hook: installed, run and removed.
 #include "platform/Yield.h"
 
 #include <gtest/gtest.h>

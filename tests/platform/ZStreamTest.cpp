@@ -1,3 +1,4 @@
+// Tests of the gzip stream: both read paths against zlib, end codes, damaged data, writing, misuse.
 #include "platform/ZStream.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the file and string readers and the file writer: pieces, skips, trimming, locked and missing files.
 #include <fcntl.h>
 #include <unistd.h>
 

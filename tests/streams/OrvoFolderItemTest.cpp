@@ -1,3 +1,4 @@
+// Tests of OrvoFolderItem: the lstat cache, permissions, links, deletion and name comparison.
 #include "streams/OrvoFolderItem.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the resource fork streams: round trip through the sidecar, the end, missing files, failed stores.
 #include <filesystem>
 
 #include "streams/RsrcForkReader.h"

@@ -1,3 +1,4 @@
+// Tests that every stream raises when used before a successful Open or after Close.
 #include <functional>
 #include <memory>
 

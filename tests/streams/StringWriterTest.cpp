@@ -1,3 +1,4 @@
+// Tests of the memory writer: reopening, growth, skips and preallocation.
 #include "streams/StringWriter.h"
 
 #include <gtest/gtest.h>

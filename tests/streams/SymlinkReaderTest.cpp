@@ -1,3 +1,4 @@
+// Tests of the link target reader: as stored, cut at 2048 bytes, refused for no link.
 #include "streams/SymlinkReader.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Hand-made Mac data for tests: MacBinary headers with their CRC, AppleDouble files and the Unix extra field.
 #include "support/MacFixtures.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Hand-made archives whose members overlap, as zip bombs and the package's own shared data do.
 #include "support/ZipBombFixtures.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Builds archives byte by byte from members whose headers tests may tweak, and corrupts bytes at an offset.
 #include "support/ZipFixture.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// Tests of the add monitor: the members counted and a failed item reported under its argument.
 #include "AddProgress.h"
 
 #include <gtest/gtest.h>

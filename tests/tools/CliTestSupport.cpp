@@ -1,3 +1,4 @@
+// Running velmar-zip and shell scripts as child processes, describing folder trees, and a sandbox folder per test.
 #include "tools/CliTestSupport.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of reading velmar-zip's command line: options anywhere, argument counts, help and the usage text.
 #include "CommandLine.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the extraction progress line: each member counted once, AppleDouble companions not.
 #include "ExtractProgress.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the JSON writer: escaping, invalid UTF-8, commas in nested values.
 #include "JsonWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the progress line: drawn after a second, throttled, padded, silent without a terminal.
 #include "ProgressLine.h"
 
 #include <gtest/gtest.h>

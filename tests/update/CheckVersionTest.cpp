@@ -1,3 +1,4 @@
+// Tests of the program update check against the demo server: unreadable index, the offer, missing keys.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of the demo update server: its Mac and Windows archives, its index with checksums, its fault paths.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>

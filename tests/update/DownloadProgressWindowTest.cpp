@@ -1,3 +1,4 @@
+// Tests of the download progress window: megabytes, layout, progress with and without total, the error code.
 #include <gtest/gtest.h>
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// Tests of downloading an archive: complete transfers, failures that keep the old one, "Abbruch", HTTPS.
 #include <gtest/gtest.h>
 
 #include <QSslCertificate>

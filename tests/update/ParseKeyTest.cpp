@@ -1,3 +1,4 @@
+// Tests of reading a key's value between its tags in the update index.
 #include <gtest/gtest.h>
 
 #include "update/cAutoUpdate.h"

@@ -1,3 +1,4 @@
+// Tests of the installer's own update check from the About window against the demo server.
 #include <gtest/gtest.h>
 
 #include <QPointer>

@@ -1,3 +1,4 @@
+// Tests of where the update server is: start option, environment, build default, and the index below it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

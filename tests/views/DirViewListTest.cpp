@@ -1,3 +1,4 @@
+// Tests of the folder tree: scanning, expansion, interrupted reads, columns, type-ahead, clicks and sorting.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// Tests of the progress window: input held back from other windows, the bytes shown, Escape and close as cancel.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Tests of the text window and the About window: opening, layout, the maker's address.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

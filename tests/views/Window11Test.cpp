@@ -1,3 +1,4 @@
+// Tests of "Ordnerstruktur": opening around showitem, double-clicks, closing and resizing.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Tests of adding files and folder trees: peers read them back, attributes, Mac modes, vanished and bad items, abort.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

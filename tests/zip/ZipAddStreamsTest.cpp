@@ -1,3 +1,4 @@
+// Tests of adding members from streams: every kind read back by peers, chunks, DOS times, refusals, fake duplicates.
 #include <gtest/gtest.h>
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// Tests of the archive's name handling: cleaning and joining names, item paths, lookup and name encodings.
 #include <gtest/gtest.h>
 
 #include <string>

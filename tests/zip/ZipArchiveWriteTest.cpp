@@ -1,3 +1,4 @@
+// Tests of writing the directory back: in place, byte for byte as zip wrote it, merged companions, failed writes.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Tests of the member reader over a byte stream: prefix, slice and suffix, short and closed streams, gzip framing.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of compacting: members moved down, data descriptors folded in, shared headers and companions kept.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the header records: their fields at the record offsets, both byte orders, round trips, wrong lengths.
 #include "zip/ZipConfig.h"
 
 #include <gtest/gtest.h>

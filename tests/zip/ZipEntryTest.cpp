@@ -1,3 +1,4 @@
+// Tests of ZipEntry: the central record, what it extracts, extra fields, companions, limits, errors and DOS times.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>

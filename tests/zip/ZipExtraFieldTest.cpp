@@ -1,3 +1,4 @@
+// Tests of the extra field: walking its blocks, the Mac name, locking.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of extracting a member: failures and their messages, chunks, sizes learnt or lying, progress, files and links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

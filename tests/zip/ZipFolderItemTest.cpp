@@ -1,3 +1,4 @@
+// Tests of the archive's folder tree: nodes, case, duplicates, deep and wide trees, and extracting it safely.
 #include "zip/ZipFolderItem.h"
 
 #include <gtest/gtest.h>

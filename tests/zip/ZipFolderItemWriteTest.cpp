@@ -1,3 +1,4 @@
+// Tests of changing an archive through its folder tree: storing, creating folders, deleting, refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of writing Mac members: MacBinary headers from values and items, and the ZipIt extra field.
 #include <gtest/gtest.h>
 
 #include <memory>

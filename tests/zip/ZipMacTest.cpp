@@ -1,3 +1,4 @@
+// Tests of reading Mac members: MacBinary and AppleDouble data into both forks, sidecars, dates, names, locks.
 #include <gtest/gtest.h>
 
 #include <algorithm>

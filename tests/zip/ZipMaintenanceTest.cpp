@@ -1,3 +1,4 @@
+// Tests of changing the member list: removing, replacing, rollback, the comment, and companions going along.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of member names: analysis, encodings, cleaning, case-insensitive lookup, companions paired, Mac names.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

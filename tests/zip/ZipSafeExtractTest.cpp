@@ -1,3 +1,4 @@
+// Tests that extraction stays inside its destination: climbing paths and links refused, inside ones extracted.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Tests of scanning the local headers of a damaged archive: data descriptors found, nested zips, stops, progress.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of writing an archive to a forward-only stream: data descriptors, failed members, refusals.
 #include <gtest/gtest.h>
 
 #include <fstream>

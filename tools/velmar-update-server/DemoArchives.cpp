@@ -1,3 +1,5 @@
+// The demo archives, written with the package: every program's Mac and Windows archive, the installer's own
+// and the download benchmark's archive of pseudo-random bytes.
 #include "DemoArchives.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The programs the demo server offers and the names of their archives.
 #include "DemoCatalogue.h"
 
 namespace velmar::demo {

@@ -1,3 +1,4 @@
+// The demo update index: its keys, the checksum beside each archive address, and its text for a request.
 #include "DemoIndex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The demo update server: serving the index and the archives over HTTP on threads of its own, with faults on request.
 #include "DemoUpdateServer.h"
 
 #include <fcntl.h>

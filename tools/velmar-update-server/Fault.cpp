@@ -1,3 +1,4 @@
+// Reading a requested fault (a status, a dropped, stalled or corrupted body, ...) from a URL path.
 #include "Fault.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The SHA-256 of a file in hex, for the index's checksums.
 #include "Sha256.h"
 
 #include <openssl/evp.h>

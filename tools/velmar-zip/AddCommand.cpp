@@ -1,3 +1,4 @@
+// velmar-zip add: the paths checked and counted, then added as members, each one that fails reported and skipped.
 #include "AddCommand.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The monitor of an add: members counted on the progress line, failures inside a folder reported and skipped.
 #include "AddProgress.h"
 
 #include <utility>

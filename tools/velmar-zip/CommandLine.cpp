@@ -1,3 +1,4 @@
+// Reading the command line: the command, options anywhere after it, the count of arguments, and the request for help.
 #include "CommandLine.h"
 
 #include <algorithm>

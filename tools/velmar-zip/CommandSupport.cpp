@@ -1,3 +1,4 @@
+// What the commands share: error output, path arguments, opening and closing archives, printable names and times.
 #include "CommandSupport.h"
 
 #include <array>

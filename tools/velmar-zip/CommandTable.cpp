@@ -1,3 +1,4 @@
+// The table of velmar-zip's commands and options, and the usage text built from it.
 #include "CommandTable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// velmar-zip comment: prints the archive comment, or sets it unless it is too long or holds an end record's signature.
 #include "CommentCommand.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// velmar-zip compact: moves the members together over unused bytes.
 #include "CompactCommand.h"
 
 #include "CommandSupport.h"

@@ -1,3 +1,4 @@
+// velmar-zip extract: the folder tree into the destination, then every item that failed reported.
 #include "ExtractCommand.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The progress line of an extraction, counting a member once its data starts.
 #include "ExtractProgress.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Compact JSON output with the commas placed, escaping and U+FFFD for bytes that are not UTF-8.
 #include "JsonWriter.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// velmar-zip list: the members as text columns or as JSON.
 #include "ListCommand.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The progress line on a terminal's stderr: drawn after a second, redrawn in place, cleared before messages.
 #include "ProgressLine.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// velmar-zip remove: takes every member of each name given out of the directory.
 #include "RemoveCommand.h"
 
 #include "CommandSupport.h"

@@ -1,3 +1,4 @@
+// velmar-zip test: verifies every member and prints the failures, each member's data read once.
 #include "TestCommand.h"
 
 #include <unordered_map>

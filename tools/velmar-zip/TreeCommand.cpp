@@ -1,3 +1,4 @@
+// velmar-zip tree: the folder tree as the installer lists it, then its totals.
 #include "TreeCommand.h"
 
 #include <memory>

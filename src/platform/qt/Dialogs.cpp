@@ -1,3 +1,4 @@
+// The dialogs in force: installing an implementation and reaching it.
 #include "platform/qt/Dialogs.h"
 
 #include <utility>

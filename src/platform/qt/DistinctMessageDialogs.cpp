@@ -1,3 +1,4 @@
+// Dialogs that pass every call on but show each distinct message box text only once.
 #include "platform/qt/DistinctMessageDialogs.h"
 
 namespace velmar {

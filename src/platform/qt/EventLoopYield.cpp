@@ -1,3 +1,4 @@
+// Installs the Yield hook that runs the Qt event loop, at most once per interval.
 #include "platform/qt/EventLoopYield.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The real dialogs: message boxes with their icons and buttons, the beep and the mail handler.
 #include "platform/qt/QtDialogs.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Tests that Yield runs the Qt events pending once the event loop hook is installed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

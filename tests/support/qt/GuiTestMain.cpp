@@ -1,3 +1,4 @@
+// The entry point of the GUI test programs.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Dialogs that answer from queued answers and record every call, for GUI tests.
 #include "support/qt/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
