@@ -22,7 +22,10 @@ fi
 
 URL_FILE="$DEMO/update-server-url"
 rm -f "$URL_FILE"
-"$VELMAR_BUILD_DIR/tools/velmar-update-server/velmar-update-server" --url-file "$URL_FILE" > /dev/null &
+# VELMAR_DEMO_SERVER_ARGS: more options for the server, for example "--drop-after 1500".
+# shellcheck disable=SC2086
+"$VELMAR_BUILD_DIR/tools/velmar-update-server/velmar-update-server" --url-file "$URL_FILE" \
+  ${VELMAR_DEMO_SERVER_ARGS:-} > /dev/null &
 SERVER=$!
 trap 'kill "$SERVER" 2> /dev/null || true; wait "$SERVER" 2> /dev/null || true' EXIT
 for _ in $(seq 300); do

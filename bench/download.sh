@@ -2,7 +2,8 @@
 # Times the installer's download of a large archive from the demo update server
 # on loopback against `curl -o` of the same URL: cAutoUpdate with its progress
 # window, once without and once with the SHA-256 check that an index with
-# checksums asks for.
+# checksums asks for. The checked download is also set against `curl -o`
+# followed by `openssl sha256` (the same libcrypto hash), which does the same work.
 #
 #   bench/download.sh [--mb N] [--runs N] [--work FOLDER] [--build FOLDER]
 #
@@ -28,7 +29,7 @@ while [ "$#" -gt 0 ]; do
 done
 
 source "$ROOT/scripts/setup.sh"
-VELMAR_PACKAGES+=(hyperfine curl python3)
+VELMAR_PACKAGES+=(hyperfine curl python3 openssl)
 ensure_packages
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMAR_BUILD_TESTS=OFF > /dev/null
@@ -55,15 +56,23 @@ hyperfine --warmup 1 --runs "$RUNS" --export-markdown "$WORK/results.md" --expor
   --prepare "rm -f '$WORK'/out-*.zip; sync" \
   -n "curl -o" "curl -s -o '$WORK/out-curl.zip' '$URL'" \
   -n "installer" "'$DOWNLOAD' '$URL' '$WORK/out-installer.zip'" \
-  -n "installer, SHA-256 checked" "'$DOWNLOAD' '$URL' '$WORK/out-installer.zip' $SUM"
+  -n "installer, SHA-256 checked" "'$DOWNLOAD' '$URL' '$WORK/out-installer.zip' $SUM" \
+  -n "curl -o, then openssl sha256" "curl -s -o '$WORK/out-curl.zip' '$URL' && openssl sha256 '$WORK/out-curl.zip'"
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Each timed run starts by removing the outputs, so the bytes are checked on runs of their own.
+rm -f "$WORK"/out-*.zip
+curl -s -o "$WORK/out-curl.zip" "$URL"
+"$DOWNLOAD" "$URL" "$WORK/out-installer.zip" "$SUM" > /dev/null
 cmp "$WORK/archives/Bench.zip" "$WORK/out-curl.zip"
 cmp "$WORK/archives/Bench.zip" "$WORK/out-installer.zip"
 python3 - "$WORK/results.json" <<'PY'
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 curl = results.pop("curl -o")
+curl_hashed = results.pop("curl -o, then openssl sha256")
 for name, median in results.items():
     print(f"{name}: median {median:.3f} s, {median / curl:.2f} x curl ({curl:.3f} s)")
+checked = results["installer, SHA-256 checked"]
+print(f"installer, SHA-256 checked: {checked / curl_hashed:.2f} x curl then openssl sha256 ({curl_hashed:.3f} s)")
 PY

@@ -13,6 +13,7 @@ VELMAR_PACKAGES=(
   fonts-urw-base35   # Nimbus Sans: Helvetica's widths, which the window layouts are measured in
   libcpp-httplib-dev   # the demo update server (brings OpenSSL's headers for its https)
   openssl   # certificates of the https download test
+  libssl-dev   # libcrypto's SHA-256 for the checksum of downloads
   clang libfuzzer-14-dev libclang-rt-14-dev   # the fuzz target
   e2fsprogs   # chattr/lsattr for the write-protection tests
   unzip zip libarchive-tools python3   # peer tools the archive tests compare against

@@ -2,8 +2,9 @@
 // progress window included) and prints the seconds the transfer took.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
-#include <QtTest/QTest>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -14,8 +15,10 @@
 namespace {
 
 constexpr int kBoundMs = 600000;
+// How often a failed download, which ends without a message, is looked for.
+constexpr int kEndPollMs = 50;
 
-// Answers nothing; keeps the last message box.
+// Answers nothing; keeps the last message box, which ends a successful download.
 class QuietDialogs : public velmar::Dialogs {
  public:
   velmar::DialogButton messageDialog(const velmar::MessageDialogRequest&, QWidget*) override {
@@ -26,10 +29,17 @@ class QuietDialogs : public velmar::Dialogs {
   }
   void beep() override {}
   void openMailto(const std::string&) override {}
+  std::optional<velmar::Login> askProxyLogin(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
   std::string lastMessage;
+  QEventLoop* waiting = nullptr;
 
  protected:
-  void showMessageBox(const std::string& text, velmar::DialogIcon) override { lastMessage = text; }
+  void showMessageBox(const std::string& text, velmar::DialogIcon) override {
+    lastMessage = text;
+    if (waiting != nullptr) waiting->quit();
+  }
 };
 
 }  // namespace
@@ -49,8 +59,18 @@ int main(int argc, char* argv[]) {
 
   QElapsedTimer clock;
   clock.start();
+  // Waits as the application's event loop does: woken by events only.
+  // (QTest::qWaitFor sleeps 10 ms between passes, which slows the transfer.)
+  QEventLoop loop;
+  dialogs.waiting = &loop;
+  QTimer ended;
+  QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+    if (!updater.IsDownloading()) loop.quit();
+  });
+  ended.start(kEndPollMs);
+  QTimer::singleShot(kBoundMs, &loop, &QEventLoop::quit);
   updater.Update(velmar::FolderItem::FromAbsolutePath(argv[2]), nullptr);
-  QTest::qWaitFor([&updater] { return !updater.IsDownloading(); }, kBoundMs);
+  loop.exec();
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
   if (dialogs.lastMessage != velmar::cAutoUpdate::kDownloadSucceeded) {

@@ -32,6 +32,9 @@ class UnattendedDialogs : public velmar::Dialogs {
   }
   void beep() override {}
   void openMailto(const std::string&) override {}
+  std::optional<velmar::Login> askProxyLogin(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 
   std::string lastMessage;
 

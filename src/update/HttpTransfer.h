@@ -19,6 +19,8 @@ inline constexpr int kCannotOpen = 100;
 // Refused, closed before the end, timed out, or the TLS handshake failed.
 inline constexpr int kLostConnection = 102;
 inline constexpr int kNameNotResolved = 103;
+// The answer is larger than what is asked for can be.
+inline constexpr int kTooLarge = 104;
 // Redirects followed before a transfer gives up.
 inline constexpr int kMaxRedirects = 5;
 

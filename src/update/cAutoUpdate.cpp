@@ -1,7 +1,6 @@
 #include "update/cAutoUpdate.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDate>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +9,8 @@
 #include "app/Module1.h"
 #include "platform/qt/Dialogs.h"
 #include "update/PartFile.h"
+#include "update/ProxyLogin.h"
+#include "update/Sha256Digest.h"
 #include "update/UpdateIndexFetch.h"
 #include "update/UpdateServer.h"
 #include "views/AboutWindow.h"
@@ -52,6 +53,11 @@ std::chrono::milliseconds& indexTimeLimit() {
   return limit;
 }
 
+DownloadSettings& downloadSettings() {
+  static DownloadSettings settings;
+  return settings;
+}
+
 QString fetchIndex(int& errorCode) {
   UpdateIndexFetch fetch;
   QString text = fetch.Get(UpdateServer::indexUrl(), indexTimeLimit());
@@ -78,11 +84,16 @@ void tellAndClose(QWidget* window, const char* message) {
 }  // namespace
 
 cAutoUpdate::cAutoUpdate(PlatformVariant variant) : mVariant(variant), mNetwork(new QNetworkAccessManager(this)) {
-  // A download that still runs at quit leaves no .part file behind.
+  ProxyLogin::Attach(mNetwork);
+  mStallTimer.setSingleShot(true);
+  mRetryTimer.setSingleShot(true);
+  connect(&mStallTimer, &QTimer::timeout, this, &cAutoUpdate::stalled);
+  connect(&mRetryTimer, &QTimer::timeout, this, &cAutoUpdate::sendRequest);
+  // A download that still runs at quit keeps what arrived for the next start.
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &cAutoUpdate::Close);
 }
 
-cAutoUpdate::~cAutoUpdate() { endDownload(); }
+cAutoUpdate::~cAutoUpdate() { endDownload(PartOutcome::KeepToResume); }
 
 void cAutoUpdate::KeepWhileDownloading(std::unique_ptr<cAutoUpdate> updater) {
   if (updater->IsDownloading()) updater.release()->mDeleteWhenEnded = true;
@@ -91,6 +102,10 @@ void cAutoUpdate::KeepWhileDownloading(std::unique_ptr<cAutoUpdate> updater) {
 void cAutoUpdate::SetIndexTimeLimit(std::chrono::milliseconds limit) { indexTimeLimit() = limit; }
 
 std::chrono::milliseconds cAutoUpdate::IndexTimeLimit() { return indexTimeLimit(); }
+
+void cAutoUpdate::SetDownloadSettings(const DownloadSettings& settings) { downloadSettings() = settings; }
+
+const DownloadSettings& cAutoUpdate::CurrentDownloadSettings() { return downloadSettings(); }
 
 QString cAutoUpdate::ParseKey(const QString& key, const QString& text) {
   const QString opening = QLatin1Char('<') + key + QLatin1Char('>');

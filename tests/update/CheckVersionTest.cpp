@@ -44,7 +44,9 @@ TEST_F(CheckVersionTest, AnIndexThatCannotBeReadGivesNoInformation) {
       {"server error", mServer->baseUrl() + "/fault/index/500"},
       {"not found", mServer->baseUrl() + "/fault/index/404"},
       {"no web address", "ftp://127.0.0.1/"},
+      {"larger than 1 MiB", mServer->baseUrl()},
   };
+  mServer->server().Index().Set("description21", std::string((1 << 20) + 1, 'x'));
   // Short, so the stall does not hold the suite up; 5 seconds in use.
   cAutoUpdate::SetIndexTimeLimit(std::chrono::milliseconds(300));
   for (const Case& c : cases) {

@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <memory>
+#include <optional>
 
+#include "ByteRange.h"
 #include "DemoCatalogue.h"
 #include "Fault.h"
 #include "platform/FolderItemTestSupport.h"
@@ -90,6 +92,27 @@ TEST_F(DemoServerTest, IndexNamesEveryKeyWithTheArchivesChecksums) {
   EXPECT_FALSE(cAutoUpdate::ParseKey("description47", index).isEmpty());
   expectArchive("url54", demo::DemoInstaller::kMacArchive);
   expectArchive("url47", demo::DemoInstaller::kWindowsArchive);
+}
+
+TEST(DemoServerRangeTest, OnlyASingleRangeFromAnOffsetIsHonoured) {
+  struct Case {
+    const char* header;
+    std::optional<std::uint64_t> start;
+  };
+  const Case cases[] = {
+      {"bytes=1772-", 1772},
+      {"bytes=0-99", 0},
+      {"bytes = 5-", 5},
+      {"bytes=-500", std::nullopt},
+      {"bytes=1-2,5-6", std::nullopt},
+      {"items=5-", std::nullopt},
+      {"", std::nullopt},
+      {"bytes=99999999999999999999999-", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(demo::RequestedStart(c.header), c.start);
+  }
 }
 
 TEST(DemoServerFaultTest, PathPrefixNamesTheFaultOfOneTarget) {

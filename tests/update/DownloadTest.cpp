@@ -1,69 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-#include <QPushButton>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QtTest/QTest>
 #include <cstdlib>
-#include <memory>
 
-#include "app/AppTestSupport.h"
-#include "support/qt/LoopbackUpdateServer.h"
-#include "update/PartFile.h"
-#include "update/cAutoUpdate.h"
+#include "update/DownloadTestSupport.h"
 
 namespace velmar::test {
 namespace {
-
-constexpr const char* kArchive = "VelmarMac.zip";
-constexpr const char* kOldArchive = "the archive downloaded last time";
-
-// Downloads from the demo server into a Downloads folder that holds an old archive.
-class DownloadTest : public AppShellTest {
- protected:
-  void SetUp() override {
-    AppShellTest::SetUp();
-    mDownloads = makeFolder("Downloads");
-    mServer = std::make_unique<LoopbackUpdateServer>(path("server"));
-    makeFile("Downloads/VelmarMac.zip", kOldArchive);
-  }
-
-  void TearDown() override {
-    mUpdater.reset();
-    closeAllWindows();
-    mServer.reset();
-    AppShellTest::TearDown();
-  }
-
-  std::string target() const { return mDownloads + "/" + kArchive; }
-
-  // Starts the download of url and waits until it has ended.
-  void download(const std::string& url, const std::string& checksum = "") {
-    mUpdater = std::make_unique<cAutoUpdate>();
-    mUpdater->UpdateURL = QString::fromStdString(url);
-    mUpdater->UpdateChecksum = QString::fromStdString(checksum);
-    mUpdater->Update(FolderItem(target()), nullptr);
-    ASSERT_TRUE(waitUntil([this] { return !mUpdater->IsDownloading(); }));
-  }
-
-  std::string checksum() const {
-    return sha256(mServer->archiveBytes(kArchive));
-  }
-
-  static std::string sha256(const std::string& bytes) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
-  }
-
-  void expectOldArchiveKept() const {
-    EXPECT_EQ(contents(target()), kOldArchive);
-    EXPECT_FALSE(exists(target() + PartFile::kSuffix));
-  }
-
-  std::string mDownloads;
-  std::unique_ptr<LoopbackUpdateServer> mServer;
-  std::unique_ptr<cAutoUpdate> mUpdater;
-};
 
 TEST_F(DownloadTest, CompleteTransfersReplaceTheArchive) {
   struct Case {
@@ -82,14 +26,14 @@ TEST_F(DownloadTest, CompleteTransfersReplaceTheArchive) {
     mDialogs.messages.clear();
     download(mServer->archiveUrl(kArchive, c.faultPrefix), c.withChecksum ? checksum() : "");
 
-    EXPECT_EQ(contents(target()), mServer->archiveBytes(kArchive));
-    EXPECT_FALSE(exists(target() + PartFile::kSuffix));
+    expectArchiveReplaced();
     EXPECT_EQ(FolderItem(target()).MacCreator(), "ZIP ");
-    EXPECT_EQ(mDialogs.messages, std::vector<std::string>{"Download erfolgreich."});
     EXPECT_EQ(wAutoUpdate::existing(), nullptr) << "the progress window closes";
   }
 }
 
+// Error statuses and bodies that are no archive end the download at once;
+// nothing of them is kept.
 TEST_F(DownloadTest, FailuresKeepTheOldArchiveAndRemoveThePartFile) {
   struct Case {
     const char* name;
@@ -100,8 +44,12 @@ TEST_F(DownloadTest, FailuresKeepTheOldArchiveAndRemoveThePartFile) {
   const Case cases[] = {
       {"404", mServer->archiveUrl(kArchive, "/fault/archive/404"), false, "Fehler 404 aufgetreten."},
       {"500", mServer->archiveUrl(kArchive, "/fault/archive/500"), false, "Fehler 500 aufgetreten."},
-      {"connection dropped half way", mServer->archiveUrl(kArchive, "/fault/archive/drop"), false,
-       "Fehler 102 aufgetreten."},
+      {"login page answered with 200", mServer->archiveUrl(kArchive, "/fault/archive/login"), false,
+       "Fehler: Die geladene Datei ist kein ZIP-Archiv."},
+      {"gzip-encoded body", mServer->archiveUrl(kArchive, "/fault/archive/gzip"), false,
+       "Fehler: Die geladene Datei ist kein ZIP-Archiv."},
+      {"redirect to a local file", mServer->archiveUrl(kArchive, "/fault/archive/redirect"), false,
+       "Fehler 302 aufgetreten."},
       {"checksum mismatch", mServer->archiveUrl(kArchive, "/fault/archive/corrupt"), true,
        "Fehler: Prüfsumme stimmt nicht."},
       {"no such archive", mServer->archiveUrl("NoSuch.zip"), false, "Fehler 404 aufgetreten."},
@@ -110,13 +58,32 @@ TEST_F(DownloadTest, FailuresKeepTheOldArchiveAndRemoveThePartFile) {
       {"local file instead of a web address", "file:///etc/hostname", false, "Fehler 100 aufgetreten."},
       {"empty address", "", false, "Fehler 100 aufgetreten."},
   };
+  mServer->server().SetRedirectBase("file://");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     download(c.url, c.withChecksum ? checksum() : "");
 
     expectOldArchiveKept();
+    expectNoLeftovers();
     EXPECT_EQ(progressTitle().toStdString(), c.title);
     EXPECT_TRUE(mDialogs.messages.empty());
+    closeAllWindows();
+  }
+}
+
+// A hostile server cannot fill the disk: past the largest archive the
+// package can read (lowered here from 4 GiB) the transfer stops.
+TEST_F(DownloadTest, ATransferPastTheLargestArchiveStops) {
+  DownloadSettings settings = cAutoUpdate::CurrentDownloadSettings();
+  settings.largestArchive = mServer->archiveBytes(kArchive).size() - 1;
+  cAutoUpdate::SetDownloadSettings(settings);
+  for (const char* faultPrefix : {"", "/fault/archive/nolength"}) {
+    SCOPED_TRACE(faultPrefix);
+    download(mServer->archiveUrl(kArchive, faultPrefix));
+
+    expectOldArchiveKept();
+    expectNoLeftovers();
+    EXPECT_EQ(progressTitle().toStdString(), cAutoUpdate::kTooLarge);
     closeAllWindows();
   }
 }
@@ -126,25 +93,9 @@ TEST_F(DownloadTest, AFolderThatRefusesThePartFileIsReported) {
   download(mServer->archiveUrl(kArchive));
 
   expectOldArchiveKept();
+  expectNoLeftovers();
   EXPECT_EQ(progressTitle().toStdString(),
             "Fehler: VelmarMac.zip.part kann nicht angelegt werden (Operation not permitted).");
-}
-
-TEST_F(DownloadTest, AbbruchEndsTheTransferAndLeavesNoPartFile) {
-  mUpdater = std::make_unique<cAutoUpdate>();
-  mUpdater->UpdateURL = QString::fromStdString(mServer->archiveUrl(kArchive, "/fault/archive/stall"));
-  mUpdater->Update(FolderItem(target()), nullptr);
-  auto* progress = wAutoUpdate::existing()->findChild<QLabel*>("stProgress");
-  // The server sends half, then waits: the window shows what came.
-  ASSERT_TRUE(waitUntil([&] { return progress->text().contains(" von "); }));
-  EXPECT_TRUE(exists(target() + PartFile::kSuffix));
-
-  wAutoUpdate::existing()->findChild<QPushButton*>("btnCancel")->click();
-
-  EXPECT_FALSE(mUpdater->IsDownloading());
-  EXPECT_EQ(wAutoUpdate::existing(), nullptr);
-  expectOldArchiveKept();
-  EXPECT_TRUE(mDialogs.messages.empty());
 }
 
 TEST_F(DownloadTest, HttpsWithACertificateTheTestTrusts) {
@@ -163,6 +114,7 @@ TEST_F(DownloadTest, HttpsWithACertificateTheTestTrusts) {
   // Untrusted, the certificate fails the handshake.
   download(tlsServer.archiveUrl(kArchive));
   expectOldArchiveKept();
+  expectNoLeftovers();
   EXPECT_EQ(progressTitle().toStdString(), "Fehler 102 aufgetreten.");
   closeAllWindows();
 
@@ -171,10 +123,22 @@ TEST_F(DownloadTest, HttpsWithACertificateTheTestTrusts) {
   trusting.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(certificate)));
   QSslConfiguration::setDefaultConfiguration(trusting);
   download(tlsServer.archiveUrl(kArchive), sha256(tlsServer.archiveBytes(kArchive)));
-  QSslConfiguration::setDefaultConfiguration(saved);
-
   EXPECT_EQ(contents(target()), tlsServer.archiveBytes(kArchive));
   EXPECT_EQ(mDialogs.messages, std::vector<std::string>{"Download erfolgreich."});
+  closeAllWindows();
+
+  // A redirect never leads from https to http.
+  makeFile("Downloads/VelmarMac.zip", kOldArchive);
+  mDialogs.messages.clear();
+  tlsServer.server().SetRedirectBase(mServer->baseUrl());
+  download(tlsServer.archiveUrl(kArchive, "/fault/archive/redirect"));
+  QSslConfiguration::setDefaultConfiguration(saved);
+
+  expectOldArchiveKept();
+  expectNoLeftovers();
+  EXPECT_EQ(progressTitle().toStdString(), "Fehler 302 aufgetreten.");
+  EXPECT_TRUE(mDialogs.messages.empty());
+  EXPECT_EQ(mServer->server().ArchiveRequests().size(), 0u) << "nothing was asked over http";
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {"drop", Fault::Kind::Drop},         {"stall", Fault::Kind::Stall},
     {"nolength", Fault::Kind::NoLength}, {"redirect", Fault::Kind::Redirect},
-    {"corrupt", Fault::Kind::Corrupt},
+    {"corrupt", Fault::Kind::Corrupt},   {"login", Fault::Kind::Login},
+    {"gzip", Fault::Kind::Gzip},
 };
 
 bool allDigits(std::string_view text) {

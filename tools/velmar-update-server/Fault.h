@@ -13,10 +13,14 @@ namespace velmar::demo {
 //   nolength      the whole body, chunked, without Content-Length
 //   redirect      302 to the same resource without the fault
 //   corrupt       the whole body with one byte changed
-// The index asked through such a path gives archive addresses below the same
-// path, so "/fault/archive/drop/autoupdate/index.txt" leads to dropped archives.
+//   login         200 with a login page in place of the resource, as a school network's portal answers
+//   gzip          the whole body gzip-compressed, with Content-Encoding: gzip
+// For an answer to a Range request "the whole" is the rest of the file, so
+// "drop" cuts every try of a resuming client. The index asked through such a
+// path gives archive addresses below the same path, so
+// "/fault/archive/drop/autoupdate/index.txt" leads to dropped archives.
 struct Fault {
-  enum class Kind { None, Status, Drop, Stall, NoLength, Redirect, Corrupt };
+  enum class Kind { None, Status, Drop, Stall, NoLength, Redirect, Corrupt, Login, Gzip };
   enum class Target { Index, Archive };
 
   Kind kind = Kind::None;

@@ -15,9 +15,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: velmar-update-server [--port N] [--archives DIR] [--url-file FILE]\n"
     "                            [--installer-date DD.MM.YYYY] [--bench-archive-mb N]\n"
-    "                            [--tls-cert FILE --tls-key FILE]\n"
+    "                            [--tls-cert FILE --tls-key FILE] [--drop-after BYTES] [--no-ranges]\n"
     "Serves the demo update index and archives on 127.0.0.1 until SIGINT or SIGTERM.\n"
-    "--port 0 (the default) takes a free port; the base URL is printed and written to --url-file.\n";
+    "--port 0 (the default) takes a free port; the base URL is printed and written to --url-file.\n"
+    "--drop-after closes every archive transfer after that many bytes, so that resuming can be\n"
+    "watched; --no-ranges answers every archive request with the whole file.\n";
 constexpr std::uint64_t kBytesPerMegabyte = 1024 * 1024;
 
 struct Arguments {
@@ -35,6 +37,10 @@ bool parse(int argc, char* argv[], Arguments& arguments) {
       std::cout << kUsage;
       std::exit(0);
     }
+    if (option == "--no-ranges") {
+      arguments.options.honourRanges = false;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     if (option == "--port") {
@@ -51,6 +57,8 @@ bool parse(int argc, char* argv[], Arguments& arguments) {
       arguments.options.tlsCertificate = value;
     } else if (option == "--tls-key") {
       arguments.options.tlsKey = value;
+    } else if (option == "--drop-after") {
+      arguments.options.dropAfterBytes = std::stoull(value);
     } else {
       return false;
     }

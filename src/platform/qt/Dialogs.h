@@ -25,6 +25,12 @@ struct MessageDialogRequest {
   std::optional<std::string> alternateCaption;
 };
 
+// A user name and password as the user typed them.
+struct Login {
+  std::string user;
+  std::string password;
+};
+
 // Everything that asks or tells the user goes through here, so the logic
 // behind it runs in tests with answers given by a script. Texts are UTF-8.
 class Dialogs {
@@ -48,6 +54,10 @@ class Dialogs {
   virtual void beep() = 0;
   // Opens a new mail message to the address in the system's mail program.
   virtual void openMailto(const std::string& address) = 0;
+  // Asks for the login that the proxy server (host:port) wants for realm,
+  // the last user name filled in; nothing when the user cancels.
+  virtual std::optional<Login> askProxyLogin(const std::string& server, const std::string& realm,
+                                             const std::string& lastUser) = 0;
 
  protected:
   virtual void showMessageBox(const std::string& text, DialogIcon icon) = 0;

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -91,6 +96,29 @@ void QtDialogs::beep() { QApplication::beep(); }
 
 void QtDialogs::openMailto(const std::string& address) {
   QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + toQString(address)));
+}
+
+std::optional<Login> QtDialogs::askProxyLogin(const std::string& server, const std::string& realm,
+                                              const std::string& lastUser) {
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("Anmeldung am Proxy"));
+  auto* form = new QFormLayout(&dialog);
+  QString text = QStringLiteral("Der Proxy-Server %1 verlangt eine Anmeldung.").arg(toQString(server));
+  if (!realm.empty()) text += QStringLiteral("\nBereich: ") + toQString(realm);
+  form->addRow(new QLabel(text));
+  auto* user = new QLineEdit(toQString(lastUser));
+  auto* password = new QLineEdit;
+  password->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("Benutzername:"), user);
+  form->addRow(QStringLiteral("Passwort:"), password);
+  auto* buttons = new QDialogButtonBox;
+  buttons->addButton(QStringLiteral("Anmelden"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("Abbruch"), QDialogButtonBox::RejectRole);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Login{user->text().toStdString(), password->text().toStdString()};
 }
 
 }  // namespace velmar

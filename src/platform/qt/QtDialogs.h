@@ -13,6 +13,8 @@ class QtDialogs : public Dialogs {
                           const FolderItem& startFolder) override;
   void beep() override;
   void openMailto(const std::string& address) override;
+  std::optional<Login> askProxyLogin(const std::string& server, const std::string& realm,
+                                     const std::string& lastUser) override;
 
  protected:
   void showMessageBox(const std::string& text, DialogIcon icon) override;

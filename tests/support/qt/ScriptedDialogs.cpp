@@ -50,4 +50,17 @@ void ScriptedDialogs::openMailto(const std::string& address) {
   calls.push_back("mailto: " + address);
 }
 
+std::optional<Login> ScriptedDialogs::askProxyLogin(const std::string& server, const std::string& /*realm*/,
+                                                    const std::string& /*lastUser*/) {
+  loginServers.push_back(server);
+  calls.push_back("proxyLogin: " + server);
+  if (loginAnswers.empty()) {
+    ADD_FAILURE() << "unscripted proxy login: " << server;
+    return std::nullopt;
+  }
+  std::optional<Login> answer = loginAnswers.front();
+  loginAnswers.pop_front();
+  return answer;
+}
+
 }  // namespace velmar::test

@@ -29,10 +29,13 @@ class ScriptedDialogs : public Dialogs {
                           const FolderItem& startFolder) override;
   void beep() override;
   void openMailto(const std::string& address) override;
+  std::optional<Login> askProxyLogin(const std::string& server, const std::string& realm,
+                                     const std::string& lastUser) override;
 
   // Answers, taken in order.
   std::deque<DialogButton> dialogAnswers;
   std::deque<FolderItem> folderAnswers;  // an item that names nothing cancels
+  std::deque<std::optional<Login>> loginAnswers;  // nothing cancels
 
   // What was asked, in order of kind.
   std::vector<std::string> messages;
@@ -41,9 +44,11 @@ class ScriptedDialogs : public Dialogs {
   std::vector<QWidget*> dialogParents;
   std::vector<FolderRequest> folderRequests;
   std::vector<std::string> mailtos;
+  std::vector<std::string> loginServers;
   int beeps = 0;
   // Every call in order: "messageBox: TEXT", "messageDialog: MESSAGE",
-  // "chooseFolder: TITLE", "beep", "mailto: ADDRESS".
+  // "chooseFolder: TITLE", "beep", "mailto: ADDRESS",
+  // "proxyLogin: SERVER".
   std::vector<std::string> calls;
 
  protected:
