@@ -22,10 +22,16 @@ struct directiveClass {
 // asked and told through Dialogs::current().
 namespace Module1 {
 
+// The folder that holds the installer application; set by loadPrefs.
 extern std::string AppPfad;
+// The Downloads folder's absolute path, as stored in the settings file.
 extern std::string DownloadPfad;
+// The Downloads folder in use (after a failed load it may still name the old one).
 extern FolderItem downfolder;
+// Base name of the chosen program's archive and of its extracted folder; the
+// Mac variant appends "Mac" before use.
 extern std::string downloadName;
+// Each program's folder, as stored in the settings file.
 extern std::string VelmarPfad;
 extern std::string QuindelPfad;
 extern std::string LomesPfad;
@@ -33,8 +39,12 @@ extern std::string SarvikPfad;
 extern std::string FennickPfad;
 // Slot 0 stays empty; directives start at index 1. Parses append, never clear.
 extern std::vector<directiveClass> gDirectives;
+// The archive file a download writes to.
 extern FolderItem zipitem1;
+// The item last picked: where the folder-structure window starts, and the
+// row last clicked in a folder tree.
 extern FolderItem showitem;
+// The chosen program's radio button, 0 to 5; 6 when none is chosen.
 extern std::int32_t wahl;
 
 inline constexpr const char* kPrefsFileName = "InstallVlm.pref";
