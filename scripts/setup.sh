@@ -74,7 +74,7 @@ run_fuzzer() {
     targets+=("velmar_${target}_fuzzer")
   done
   CC=clang CXX=clang++ cmake -S "$VELMAR_ROOT" -B "$VELMAR_FUZZ_BUILD_DIR" -G Ninja \
-    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    -DVELMAR_FUZZ=ON -DVELMAR_BUILD_TESTS=OFF -DVELMAR_BUILD_GUI=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
   cmake --build "$VELMAR_FUZZ_BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
   corpus="$(mktemp -d /tmp/velmar-fuzz-corpus.XXXXXX)"
   "$VELMAR_ROOT/fuzz/make_corpus.sh" "$corpus" "$VELMAR_FUZZ_BUILD_DIR/fuzz/velmar_fuzz_seeds"
@@ -117,7 +117,7 @@ VELMAR_SANITIZE_BUILD_DIR="${VELMAR_SANITIZE_BUILD_DIR:-$VELMAR_ROOT/build-sanit
 run_sanitized_tests() {
   local log="$VELMAR_SANITIZE_BUILD_DIR/sanitized-tests.log"
   cmake -S "$VELMAR_ROOT" -B "$VELMAR_SANITIZE_BUILD_DIR" -G Ninja \
-    -DVELMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
+    -DVELMAR_SANITIZE=ON -DVELMAR_BUILD_GUI=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
   cmake --build "$VELMAR_SANITIZE_BUILD_DIR" --parallel "$(nproc)"
   echo "Running the tests under AddressSanitizer, LeakSanitizer and UBSan (log: $log)"
   if ! ctest --test-dir "$VELMAR_SANITIZE_BUILD_DIR" --output-on-failure --parallel "$(nproc)" > "$log" 2>&1; then
