@@ -13,6 +13,7 @@
 namespace velmar {
 namespace {
 
+// The one application object while it lives; a second one is refused.
 App* instance = nullptr;
 
 }  // namespace

@@ -13,6 +13,7 @@ constexpr const char* kBundleExtension = ".app";
 constexpr const char* kBundleContentsFolder = "Contents";
 constexpr const char* kBundleExecutableFolder = "MacOS";
 
+// The installer's own folder as set at start; empty before.
 std::string& stored() {
   static std::string path;
   return path;

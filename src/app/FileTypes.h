@@ -16,8 +16,11 @@ struct FileType {
 
 namespace FileTypes {
 
+// ZIP archives.
 extern const FileType pApplicationZip;
+// Any kind of file ("????" as type and creator).
 extern const FileType pSpecialAny;
+// Folders, as the Finder types them.
 extern const FileType pSpecialFolder;
 
 }  // namespace FileTypes

@@ -144,6 +144,7 @@ const RadioLayout kRadios[] = {
     {3, {20, 259, 128, 20}, "Dalvory", kPlain}, {4, {409, 498, 124, 20}, "Sarvika", kHidden},
 };
 
+// The one main window; empty before the first show and after it closed (it deletes itself).
 QPointer<Window1> theMainWindow;
 
 // Loaded once, on first use.

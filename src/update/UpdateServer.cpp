@@ -7,6 +7,7 @@
 namespace velmar {
 namespace {
 
+// The server's base address: the build's default until set.
 std::string& stored() {
   static std::string url = UpdateServer::buildDefault();
   return url;

@@ -48,11 +48,13 @@ InstallerArchive installerArchive(PlatformVariant variant) {
                                          : InstallerArchive{"url47", "Velmar-Install.zip"};
 }
 
+// How long the update check waits for the index.
 std::chrono::milliseconds& indexTimeLimit() {
   static std::chrono::milliseconds limit = cAutoUpdate::kDefaultIndexTimeLimit;
   return limit;
 }
 
+// The settings every download of the update check uses.
 DownloadSettings& downloadSettings() {
   static DownloadSettings settings;
   return settings;

@@ -16,6 +16,7 @@ constexpr qint64 kHundredths = 100;
 constexpr int kInitialMaximum = 100;
 constexpr int kProgressTextPixels = 10;
 
+// The update window last shown; a hidden one counts as none and the next show makes a new one.
 QPointer<wAutoUpdate> theWindow;
 
 // A progress bar counts in int: large sizes are shifted down together.

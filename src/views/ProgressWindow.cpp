@@ -20,6 +20,7 @@ constexpr int kBarSteps = 1000;
 constexpr qint64 kRedrawIntervalMs = 50;
 constexpr int kWidth = 360;
 
+// How long an operation runs before its window appears; tests shorten it.
 std::chrono::milliseconds& showDelay() {
   static std::chrono::milliseconds delay = ProgressWindow::kShowDelay;
   return delay;

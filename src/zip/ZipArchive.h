@@ -91,6 +91,13 @@ class ZipArchive {
     kEmptyName = -50,
   };
 
+  // How the adding operations store a file's Mac data (their macMode).
+  enum MacMode : std::int32_t {
+    kMacModePlain = 0,             // the data fork only, never MacBinary
+    kMacModeForksAsMacBinary = 1,  // MacBinary for a file that has a resource fork
+    kMacModeAllAsMacBinary = 2,    // MacBinary for every file
+  };
+
   // Adding members: the index of the new entry, or an AddResult.
   std::int32_t AddItemToRoot(const FolderItem& item, std::int32_t macMode, bool compress);
   std::int32_t AddItemWithRawPath(const FolderItem& item, const std::string& path, std::int32_t macMode);

@@ -11,6 +11,7 @@
 #include "platform/FolderItem.h"
 #include "platform/MemoryBlock.h"
 #include "zip/ExtractionOptions.h"
+#include "zip/UnzipRequest.h"
 
 namespace velmar {
 
@@ -144,9 +145,9 @@ class ZipEntry {
   FolderItem MakeDestination(const FolderItem& root, bool followAliases);
   FolderItem MakeDestinationChild(const FolderItem& parent, const std::string& name, bool followAliases);
 
-  // The engine.
-  bool z_unzip(SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut, bool macDetect, bool headerOnly,
-               std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData, bool& aborted);
+  // The engine: reads the member as request says; false with ErrorMessage
+  // set when it fails, findings.aborted when the progress monitor stopped it.
+  bool z_unzip(const UnzipRequest& request, UnzipFindings& findings);
   const MemoryBlock& z_Header() const { return header; }
   MemoryBlock& z_Header() { return header; }
   std::string z_origEncodedName() const { return std::string(storedName()); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/BinaryStream.h"
@@ -162,9 +163,12 @@ bool ZipEntry::Extract(bool withMacData, SeqDataOutputStream* dataOut, SeqDataOu
                        std::optional<MemoryBlock>& macHeader) {
   return guarded(false, [&] {
     if (dataOut == nullptr && rsrcOut == nullptr && !withMacData) return refuse(kInternalError);
-    macHeader.reset();
-    bool aborted = false;
-    return z_unzip(dataOut, rsrcOut, withMacData, isFolder, macHeader, false, aborted);
+    macHeader.reset();  // also when the engine throws
+    UnzipFindings found;
+    const bool ok =
+        z_unzip({.dataOut = dataOut, .rsrcOut = rsrcOut, .macDetect = withMacData, .headerOnly = isFolder}, found);
+    macHeader = std::move(found.macHeader);
+    return ok;
   });
 }
 
@@ -194,12 +198,10 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
     if (destination.IsNull() && !options.keepPartial) return refuse("No destination given");
     const std::uint16_t mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
     const bool isLink = !isFolder && (mode & kFileTypeMask) == kSymlinkType;
-    std::optional<MemoryBlock> macHeader;
-    bool aborted = false;
-    const bool withMacData = options.withMacData;
-    if (destination.IsNull()) {
-      return z_unzip(nullptr, nullptr, withMacData, isFolder, macHeader, options.ignoreBadMacData, aborted);
-    }
+    UnzipRequest request{
+        .macDetect = options.withMacData, .headerOnly = isFolder, .ignoreBadMacData = options.ignoreBadMacData};
+    UnzipFindings found;
+    if (destination.IsNull()) return z_unzip(request, found);
     if (isLink && Size() > kMaxLinkTarget) return refuse(kLinkTooLong);
     const bool isBoundary = destination == boundary;
     // The boundary itself is never replaced by a file.
@@ -210,12 +212,12 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
     StringWriter linkTarget;
     // The boundary may be a link; any other folder reached through one is refused.
     const bool prepared = isFolder ? prepareFolder(destination, isBoundary)
-                                   : prepareFile(destination, isLink, withMacData, folder, fileOut, rsrcOut);
+                                   : prepareFile(destination, isLink, options.withMacData, folder, fileOut, rsrcOut);
     if (!prepared) return false;
-    SeqDataOutputStream* dataOut = isLink ? &linkTarget : fileOut.get();
-    const bool ok =
-        z_unzip(dataOut, rsrcOut.get(), withMacData, isFolder, macHeader, options.ignoreBadMacData, aborted);
-    if (!ok && (aborted || !options.keepPartial)) {
+    request.dataOut = isLink ? &linkTarget : fileOut.get();
+    request.rsrcOut = rsrcOut.get();
+    const bool ok = z_unzip(request, found);
+    if (!ok && (found.aborted || !options.keepPartial)) {
       if (!isBoundary) OrvoFolderItem(destination).Delete();
       return false;
     }
@@ -224,16 +226,15 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
     // opens a home folder to everyone), dates, Mac name or a sidecar beside it.
     if (isBoundary) return ok;
     FolderItem item = destination;
-    applyAttributes(item, macHeader, isLink, options.markExecutables);
+    applyAttributes(item, found.macHeader, isLink, options.markExecutables);
     return ok;
   });
 }
 
 bool ZipEntry::Verify() {
   return guarded(false, [&] {
-    std::optional<MemoryBlock> local;
-    bool aborted = false;
-    return z_unzip(nullptr, nullptr, false, false, local, false, aborted);
+    UnzipFindings found;
+    return z_unzip({}, found);
   });
 }
 

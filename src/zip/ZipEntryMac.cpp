@@ -181,10 +181,9 @@ void ZipEntry::ApplyMacBinaryInformation(FolderItem& file,
 
 bool ZipEntry::GetMacBinaryHeader(std::optional<MemoryBlock>& header) {
   try {
-    std::optional<MemoryBlock> found;
-    bool aborted = false;
-    if (!z_unzip(nullptr, nullptr, true, true, found, false, aborted)) return false;
-    header = std::move(found);
+    UnzipFindings found;
+    if (!z_unzip({.macDetect = true, .headerOnly = true}, found)) return false;
+    header = std::move(found.macHeader);
     return header.has_value();
   } catch (const RuntimeError&) {
     setError("Internal error (exception)");

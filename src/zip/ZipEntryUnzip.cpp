@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/BinaryStream.h"
 #include "platform/Crc32.h"
@@ -69,16 +70,15 @@ void setMacHeaderValue(MemoryBlock& block, std::size_t offset, std::uint32_t val
 
 class ZipEntry::Unzipper {
  public:
-  Unzipper(ZipEntry& entry, SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut, bool macDetect,
-           bool headerOnly, std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData)
+  Unzipper(ZipEntry& entry, const UnzipRequest& request, std::optional<MemoryBlock>& macHeader)
       : mEntry(entry),
         mData(*entry.d),
-        mDataOut(dataOut),
-        mRsrcOut(rsrcOut),
-        mMacDetect(macDetect),
-        mHeaderOnly(headerOnly),
+        mDataOut(request.dataOut),
+        mRsrcOut(request.rsrcOut),
+        mMacDetect(request.macDetect),
+        mHeaderOnly(request.headerOnly),
         mMacHeader(macHeader),
-        mIgnoreBadMacData(ignoreBadMacData) {}
+        mIgnoreBadMacData(request.ignoreBadMacData) {}
 
   bool run(bool& aborted);
 
@@ -150,10 +150,8 @@ class ZipEntry::Unzipper {
   bool mAbort = false;
 };
 
-bool ZipEntry::z_unzip(SeqDataOutputStream* dataOut, SeqDataOutputStream* rsrcOut, bool macDetect,
-                       bool headerOnly, std::optional<MemoryBlock>& macHeader, bool ignoreBadMacData,
-                       bool& aborted) {
-  return Unzipper(*this, dataOut, rsrcOut, macDetect, headerOnly, macHeader, ignoreBadMacData).run(aborted);
+bool ZipEntry::z_unzip(const UnzipRequest& request, UnzipFindings& findings) {
+  return Unzipper(*this, request, findings.macHeader).run(findings.aborted);
 }
 
 bool ZipEntry::Unzipper::run(bool& aborted) {
@@ -511,7 +509,11 @@ void ZipEntry::Unzipper::extractCompanion() {
   if (mFailed || mWriteFailed || mAbort || !mMacDetect || !mEntry.hasAppleDoubleEntry) return;
   const std::shared_ptr<ZipEntry> held = mEntry.z_appleDoubleEntry();
   ZipEntry& companion = *held;
-  if (!companion.z_unzip(nullptr, mRsrcOut, true, mHeaderOnly, mMacHeader, false, mAbort)) {
+  UnzipFindings found{.macHeader = std::move(mMacHeader)};
+  const bool ok = companion.z_unzip({.rsrcOut = mRsrcOut, .macDetect = true, .headerOnly = mHeaderOnly}, found);
+  mMacHeader = std::move(found.macHeader);
+  mAbort = found.aborted;
+  if (!ok) {
     if (mIgnoreBadMacData) {
       mMacHeader.reset();
     } else {

@@ -22,7 +22,13 @@ constexpr std::uint32_t kMaxNameLength = (1u << 30) - 1;  // the width of Node::
 }  // namespace
 
 ZipFolderTree::ZipFolderTree(ConstructionKey, std::weak_ptr<ZipArchive* const> zar) : mZar(std::move(zar)) {
-  mNodes.push_back(Node{kNoNode, 0, 0, true, false, kNoEntry, 0});
+  mNodes.push_back(Node{.parent = kNoNode,
+                        .nameOffset = 0,
+                        .nameLength = 0,
+                        .isFolder = true,
+                        .detached = false,
+                        .entry = kNoEntry,
+                        .hash = 0});
 }
 
 std::shared_ptr<ZipFolderItem> ZipFolderTree::makeTree(const ZipArchive& archive) {
@@ -160,7 +166,13 @@ ZipFolderTree::NodeId ZipFolderTree::addNode(NodeId parent, std::string_view nam
   const auto offset = static_cast<std::uint32_t>(mNames.size());
   mNames.append(name);
   try {
-    mNodes.push_back(Node{parent, offset, static_cast<std::uint32_t>(name.size()), false, false, kNoEntry, hash});
+    mNodes.push_back(Node{.parent = parent,
+                          .nameOffset = offset,
+                          .nameLength = static_cast<std::uint32_t>(name.size()),
+                          .isFolder = false,
+                          .detached = false,
+                          .entry = kNoEntry,
+                          .hash = hash});
     mIndex.insert(hash, id, [this](NodeId node) { return mNodes[node].hash; });
   } catch (const std::bad_alloc&) {
     // No node without its name and its place in the index.

@@ -118,7 +118,8 @@ class Window1StepsTest : public Window1Test {
   static void writeArchive(const std::string& archive, const std::string& folder) {
     ZipArchive writer;
     ASSERT_TRUE(writer.Open(FolderItem(archive), true)) << writer.ErrorMessage();
-    ASSERT_TRUE(writer.AddFolderContents(FolderItem(folder), "", 0, 0, true)) << writer.ErrorMessage();
+    ASSERT_TRUE(writer.AddFolderContents(FolderItem(folder), "", ZipArchive::kMacModePlain, 0, true))
+        << writer.ErrorMessage();
     ASSERT_TRUE(writer.Close()) << writer.ErrorMessage();
   }
 

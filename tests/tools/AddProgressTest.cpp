@@ -35,8 +35,8 @@ TEST_F(AddProgressTest, CountsMembersAndReportsAFailedItemUnderTheArgumentSoTheW
   archive.SetProgressMonitor(progress);
   const FolderItem src = FolderItem::FromAbsolutePath(path("src"));
   progress->startArgument("given/", src);
-  ASSERT_GT(archive.AddItemToRoot(src, 1, true), 0);
-  EXPECT_TRUE(archive.AddFolderContents(src, "src", 1, 0, false));
+  ASSERT_GT(archive.AddItemToRoot(src, ZipArchive::kMacModeForksAsMacBinary, true), 0);
+  EXPECT_TRUE(archive.AddFolderContents(src, "src", ZipArchive::kMacModeForksAsMacBinary, 0, false));
 
   // Files come before subfolders, so the pipe fails first.
   const std::string line1 = "\radding 1/2 entries";

@@ -74,8 +74,8 @@ TEST(CommandLineTest, RepeatedAndOptionalArgumentsTakeWhatIsLeft) {
   }
   const ParsedCommandLine options = CommandLine::parse({"add", "--mac-mode=2", "--store", "a.zip", "x"});
   EXPECT_TRUE(options.invocation.store);
-  EXPECT_EQ(options.invocation.macMode, 2);
-  EXPECT_EQ(CommandLine::parse({"add", "a.zip", "x"}).invocation.macMode, 1);
+  EXPECT_EQ(options.invocation.macMode, ZipArchive::kMacModeAllAsMacBinary);
+  EXPECT_EQ(CommandLine::parse({"add", "a.zip", "x"}).invocation.macMode, ZipArchive::kMacModeForksAsMacBinary);
   EXPECT_EQ(CommandLine::parse({"add", "--mac-mode", "3", "a.zip", "x"}).error,
             "option --mac-mode does not accept '3'");
 }

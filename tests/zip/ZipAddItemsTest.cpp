@@ -210,7 +210,8 @@ TEST_F(ZipAddItemsTest, AddsAFolderTreeThatPeersReadBack) {
   {
     ZipArchive archive;
     openNew(archive);
-    ASSERT_TRUE(archive.AddFolderContents(FolderItem(tree), "", 1, 0, true)) << archive.ErrorMessage();
+    ASSERT_TRUE(archive.AddFolderContents(FolderItem(tree), "", ZipArchive::kMacModeForksAsMacBinary, 0, true))
+        << archive.ErrorMessage();
     EXPECT_EQ(sorted(archive.AllEntriesAsRawPaths()),
               (std::vector<std::string>{".hidden", "a.txt", "dirlink", "docs/", "docs/b.txt", "docs/deeper/",
                                         "docs/deeper/c.bin", "empty.txt", "link", "r.txt"}));
@@ -260,7 +261,8 @@ TEST_F(ZipAddItemsTest, InvisibleItemsAreLeftOutUnlessAsked) {
 
   ZipArchive archive;
   openNew(archive);
-  ASSERT_TRUE(archive.AddFolderContents(FolderItem(tree), "", 0, 0, false)) << archive.ErrorMessage();
+  ASSERT_TRUE(archive.AddFolderContents(FolderItem(tree), "", ZipArchive::kMacModePlain, 0, false))
+      << archive.ErrorMessage();
   const std::vector<std::string> names = archive.AllEntriesAsRawPaths();
   EXPECT_EQ(std::count(names.begin(), names.end(), ".hidden"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "flagged.txt"), 0);
@@ -279,7 +281,8 @@ TEST_F(ZipAddItemsTest, PathPrefixesEveryMember) {
     SCOPED_TRACE(c.path);
     ZipArchive archive;
     ASSERT_TRUE(archive.Open(FolderItem(path("p.zip")), true));
-    ASSERT_TRUE(archive.AddFolderContents(FolderItem(path("src")), c.path, 0, 0, false)) << archive.ErrorMessage();
+    ASSERT_TRUE(archive.AddFolderContents(FolderItem(path("src")), c.path, ZipArchive::kMacModePlain, 0, false))
+        << archive.ErrorMessage();
     EXPECT_EQ(sorted(archive.AllEntriesAsRawPaths()),
               (std::vector<std::string>{c.prefix + "f.txt", c.prefix + "sub/"}));
     archive.Close();
@@ -315,7 +318,7 @@ TEST_F(ZipAddItemsTest, ExternalAttributesCarryModeHiddenAndReadOnly) {
     openNew(archive);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      const std::int32_t index = archive.AddItemToRoot(FolderItem(path(c.name)), 0, true);
+      const std::int32_t index = archive.AddItemToRoot(FolderItem(path(c.name)), ZipArchive::kMacModePlain, true);
       ASSERT_GT(index, 0) << archive.ErrorMessage();
       const auto entry = archive.Entry(index);
       EXPECT_EQ(entry->RawPath(), c.member);
@@ -345,15 +348,18 @@ TEST_F(ZipAddItemsTest, MacModeDecidesBetweenPlainAndMacBinary) {
     bool macBinary;
     std::uint16_t extraId;  // 0: no extra field
   };
+  constexpr std::int32_t kPlain = ZipArchive::kMacModePlain;
+  constexpr std::int32_t kForks = ZipArchive::kMacModeForksAsMacBinary;
+  constexpr std::int32_t kAll = ZipArchive::kMacModeAllAsMacBinary;
   const std::vector<Case> cases = {
-      {"two.bin", 130, std::nullopt, 2, false, 384, true, 0x2605},
-      {"forked.txt", 1000, 300, 1, false, 128 + 1024 + 384, true, 0x2605},
-      {"typed.txt", 1000, 0, 1, true, 1000, false, 0x2705},
-      {"typed.txt", 1000, 0, 1, false, 1000, false, 0},
-      {"untyped.txt", 1000, std::nullopt, 1, true, 1000, false, 0},
-      {"forked.txt", 1000, 300, 0, false, 1000, false, 0},
-      {"mimetype", 20, 0, 1, true, 20, false, 0},
-      {"mimetype", 20, 300, 1, true, 128 + 128 + 384, true, 0},
+      {"two.bin", 130, std::nullopt, kAll, false, 384, true, 0x2605},
+      {"forked.txt", 1000, 300, kForks, false, 128 + 1024 + 384, true, 0x2605},
+      {"typed.txt", 1000, 0, kForks, true, 1000, false, 0x2705},
+      {"typed.txt", 1000, 0, kForks, false, 1000, false, 0},
+      {"untyped.txt", 1000, std::nullopt, kForks, true, 1000, false, 0},
+      {"forked.txt", 1000, 300, kPlain, false, 1000, false, 0},
+      {"mimetype", 20, 0, kForks, true, 20, false, 0},
+      {"mimetype", 20, 300, kForks, true, 128 + 128 + 384, true, 0},
   };
   std::vector<std::string> members;
   {
@@ -414,7 +420,8 @@ TEST_F(ZipAddItemsTest, MacModeDecidesBetweenPlainAndMacBinary) {
 
 TEST_F(ZipAddItemsTest, CalcFolderSizeCountsWhatAddingFeeds) {
   const std::string tree = makeTree("tree");
-  for (const std::int32_t macMode : {0, 1, 2}) {
+  for (const std::int32_t macMode :
+       {ZipArchive::kMacModePlain, ZipArchive::kMacModeForksAsMacBinary, ZipArchive::kMacModeAllAsMacBinary}) {
     for (const bool includeInvisible : {false, true}) {
       SCOPED_TRACE(std::to_string(macMode) + (includeInvisible ? " with invisible" : ""));
       ZipArchive unopened;
@@ -460,7 +467,9 @@ TEST_F(ZipAddItemsTest, ExtractedMacDataSurvivesAddingBack) {
   {
     ZipArchive archive;
     openNew(archive);
-    ASSERT_TRUE(archive.AddFolderContents(FolderItem(path("first")), "", 1, 0, false)) << archive.ErrorMessage();
+    ASSERT_TRUE(
+        archive.AddFolderContents(FolderItem(path("first")), "", ZipArchive::kMacModeForksAsMacBinary, 0, false))
+        << archive.ErrorMessage();
     ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   }
   EXPECT_EQ(namesOf(peerMembers(archivePath())), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -502,9 +511,9 @@ TEST_F(ZipAddItemsTest, VanishedItemIsReportedAndTheArchiveStaysValid) {
     {
       ZipArchive archive;
       openNew(archive);
-      ASSERT_GT(archive.AddItemToRoot(FolderItem(path("first.txt")), 0, true), 0);
+      ASSERT_GT(archive.AddItemToRoot(FolderItem(path("first.txt")), ZipArchive::kMacModePlain, true), 0);
       archive.SetProgressMonitor(monitor);
-      EXPECT_EQ(archive.AddFolderContents(FolderItem(path("src")), "", 0, 0, false), !c.stop);
+      EXPECT_EQ(archive.AddFolderContents(FolderItem(path("src")), "", ZipArchive::kMacModePlain, 0, false), !c.stop);
       EXPECT_EQ(archive.ErrorMessage(), kOpenDataFailed);
       ASSERT_EQ(monitor->failures.size(), 1u);
       EXPECT_EQ(monitor->failures[0].name, c.failedItem);
@@ -535,11 +544,11 @@ TEST_F(ZipAddItemsTest, SpecialFilesAreSkippedWithoutBlocking) {
     makeFile("first.txt", "stored before");
     ZipArchive archive;
     openNew(archive);
-    ASSERT_EQ(archive.AddItemToRoot(FolderItem(path("first.txt")), 0, true), 1);
+    ASSERT_EQ(archive.AddItemToRoot(FolderItem(path("first.txt")), ZipArchive::kMacModePlain, true), 1);
     auto monitor = std::make_shared<RecordingMonitor>();
     monitor->stopOnFailure = false;
     if (withMonitor) archive.SetProgressMonitor(monitor);
-    EXPECT_EQ(archive.AddFolderContents(FolderItem(path("src")), "", 0, 0, false), withMonitor);
+    EXPECT_EQ(archive.AddFolderContents(FolderItem(path("src")), "", ZipArchive::kMacModePlain, 0, false), withMonitor);
     EXPECT_EQ(archive.ErrorMessage(), kNotStorable);
     const std::vector<std::string> names = archive.AllEntriesAsRawPaths();
     EXPECT_EQ(std::count(names.begin(), names.end(), "pipe"), 0);
@@ -578,18 +587,18 @@ TEST_F(ZipAddItemsTest, BadItemsAreRefusedAndEarlierMembersKept) {
   {
     ZipArchive archive;
     openNew(archive);
-    ASSERT_EQ(archive.AddItemToRoot(FolderItem(path("first.txt")), 0, true), 1);
+    ASSERT_EQ(archive.AddItemToRoot(FolderItem(path("first.txt")), ZipArchive::kMacModePlain, true), 1);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
-      EXPECT_EQ(archive.AddItemWithRawPath(c.item, c.name, 0), c.result);
+      EXPECT_EQ(archive.AddItemWithRawPath(c.item, c.name, ZipArchive::kMacModePlain), c.result);
       EXPECT_EQ(archive.ErrorMessage(), c.message);
     }
-    EXPECT_EQ(archive.CalcItemSize(FolderItem(path("huge.bin")), 0), std::int64_t{1} << 32);
-    EXPECT_FALSE(archive.AddFolderContents(FolderItem(), "", 0, 0, false));
+    EXPECT_EQ(archive.CalcItemSize(FolderItem(path("huge.bin")), ZipArchive::kMacModePlain), std::int64_t{1} << 32);
+    EXPECT_FALSE(archive.AddFolderContents(FolderItem(), "", ZipArchive::kMacModePlain, 0, false));
     EXPECT_EQ(archive.ErrorMessage(), "no folder reference given");
-    EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("file.txt")), "", 0, 0, false));
+    EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("file.txt")), "", ZipArchive::kMacModePlain, 0, false));
     EXPECT_EQ(archive.ErrorMessage(), "no folder reference given");
-    EXPECT_EQ(archive.CalcFolderSize(FolderItem(), 0, 0, false), ZipArchive::kAddException);
+    EXPECT_EQ(archive.CalcFolderSize(FolderItem(), ZipArchive::kMacModePlain, 0, false), ZipArchive::kAddException);
     EXPECT_EQ(archive.EntryCount(), 1);
     ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   }
@@ -607,9 +616,9 @@ TEST_F(ZipAddItemsTest, MonitorAbortStopsTheWalkBeforeTheItem) {
   makeFile("first.txt", "stored before");
   ZipArchive archive;
   openNew(archive);
-  ASSERT_EQ(archive.AddItemToRoot(FolderItem(path("first.txt")), 0, true), 1);
+  ASSERT_EQ(archive.AddItemToRoot(FolderItem(path("first.txt")), ZipArchive::kMacModePlain, true), 1);
   archive.SetProgressMonitor(monitor);
-  EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("src")), "", 0, 0, false));
+  EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("src")), "", ZipArchive::kMacModePlain, 0, false));
   EXPECT_EQ(archive.ErrorMessage(), "Aborted");
   const std::vector<std::string> names = archive.AllEntriesAsRawPaths();
   EXPECT_EQ(std::count(names.begin(), names.end(), "b.txt"), 0);
@@ -624,11 +633,11 @@ TEST_F(ZipAddItemsTest, ReadOnlyArchiveRefusesAddingButStillCalculates) {
   makeFolder("src");
   ZipArchive archive;
   ASSERT_TRUE(archive.Open(FolderItem(path("ro.zip")), false));
-  EXPECT_EQ(archive.AddItemToRoot(FolderItem(path("file.txt")), 0, true), 0);
+  EXPECT_EQ(archive.AddItemToRoot(FolderItem(path("file.txt")), ZipArchive::kMacModePlain, true), 0);
   EXPECT_EQ(archive.ErrorMessage(), "Archive was opened read-only");
-  EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("src")), "", 0, 0, false));
+  EXPECT_FALSE(archive.AddFolderContents(FolderItem(path("src")), "", ZipArchive::kMacModePlain, 0, false));
   EXPECT_EQ(archive.ErrorMessage(), "Archive was opened read-only");
-  EXPECT_EQ(archive.CalcItemSize(FolderItem(path("file.txt")), 2), 384);
+  EXPECT_EQ(archive.CalcItemSize(FolderItem(path("file.txt")), ZipArchive::kMacModeAllAsMacBinary), 384);
   EXPECT_EQ(archive.EntryCount(), 1);
 }
 

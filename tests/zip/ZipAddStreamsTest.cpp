@@ -110,7 +110,7 @@ TEST_F(ZipAddStreamsTest, MembersOfEveryKindReadBackThroughTheReaderAndThePeers)
     EXPECT_EQ(addText(archive, "deflated.txt", deflated), 1);
     EXPECT_EQ(addText(archive, "empty.txt", ""), 2);
     EXPECT_EQ(archive.AddItemByStreams(nullptr, 0, nullptr, 0, std::nullopt, "docs/", nullptr, kDate), 3);
-    EXPECT_EQ(archive.AddItemToRoot(FolderItem(makeFile("stored.bin", stored)), 0, false), 4)
+    EXPECT_EQ(archive.AddItemToRoot(FolderItem(makeFile("stored.bin", stored)), ZipArchive::kMacModePlain, false), 4)
         << archive.ErrorMessage();
     const MemoryBlock header = archive.MakeMacBinaryHeader(1000, 300, "Mac File", "TEXT", "ttxt", kDate, kDate);
     StringReader data(dataFork);

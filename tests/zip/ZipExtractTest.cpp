@@ -337,10 +337,9 @@ TEST(ZipExtractTest, ReportsProgressAndStopsOnAbort) {
   monitor->reports.clear();
   monitor->abortAt = 1;
   RecordingOutput out;
-  std::optional<MemoryBlock> header;
-  bool aborted = false;
-  EXPECT_FALSE(archive.entry().z_unzip(&out, nullptr, false, false, header, false, aborted));
-  EXPECT_TRUE(aborted);
+  UnzipFindings found;
+  EXPECT_FALSE(archive.entry().z_unzip({.dataOut = &out}, found));
+  EXPECT_TRUE(found.aborted);
   EXPECT_EQ(archive.entry().ErrorMessage(), "Aborted");
   EXPECT_LT(out.data.size(), data.size());
   EXPECT_FALSE(out.opened);
@@ -416,7 +415,7 @@ TEST_F(ZipExtractFileTest, ANewFileHasNoTypeOrCreator) {
   const std::string none(4, '\0');
   makeFile("old", "old bytes");
   ASSERT_TRUE(item("old").SetMacType("APPL"));
-  ASSERT_TRUE(archive.entry().Extract(item("old"), false, false, false, false));
+  ASSERT_TRUE(archive.entry().Extract(item("old"), {.withMacData = false, .markExecutables = false}));
   EXPECT_EQ(item("old").MacType(), none);
   EXPECT_FALSE(exists(path("._old")));
 
@@ -424,7 +423,7 @@ TEST_F(ZipExtractFileTest, ANewFileHasNoTypeOrCreator) {
   stale.type = "TEXT";
   stale.creator = "R*ch";
   ASSERT_TRUE(MacMetadataStore(path("new")).Store(stale));
-  ASSERT_TRUE(archive.entry().Extract(item("new"), false, false, false, false));
+  ASSERT_TRUE(archive.entry().Extract(item("new"), {.withMacData = false, .markExecutables = false}));
   EXPECT_EQ(item("new").MacType(), none);
   EXPECT_EQ(item("new").MacCreator(), none);
   EXPECT_FALSE(exists(path("._new"))) << "nothing left to keep";
@@ -455,17 +454,18 @@ TEST_F(ZipExtractFileTest, ProtectedDestinationsCarryTheirMessages) {
 
 TEST_F(ZipExtractFileTest, WithoutDestinationOnlyAVerification) {
   LoadedArchive archive = fx::loadMember(member("a", kText));
-  EXPECT_FALSE(archive.entry().Extract(FolderItem(), true, true, false, false));
+  EXPECT_FALSE(archive.entry().Extract(FolderItem(), {.keepPartial = false}));
   EXPECT_EQ(archive.entry().ErrorMessage(), "No destination given");
-  EXPECT_TRUE(archive.entry().Extract(FolderItem(), true, true, true, false));
+  EXPECT_TRUE(archive.entry().Extract(FolderItem(), {.keepPartial = true}));
 }
 
 TEST_F(ZipExtractFileTest, FailureDeletesTheFileUnlessKept) {
   LoadedArchive truncated = fx::loadArchive(fx::ZipFixture().add(member("a", kText, 0)),
                                             [](std::string& b) { b.resize(firstDataOffset("a") + 100); });
-  EXPECT_FALSE(truncated.entry().Extract(item("dropped"), false, false, false, false));
+  EXPECT_FALSE(truncated.entry().Extract(item("dropped"), {.withMacData = false, .markExecutables = false}));
   EXPECT_FALSE(exists(path("dropped")));
 
+  // The positional form (withMacData, markExecutables, keepPartial, ignoreBadMacData) forwards its flags.
   EXPECT_FALSE(truncated.entry().Extract(item("kept"), false, false, true, false));
   EXPECT_EQ(truncated.entry().ErrorMessage(), "Incomplete");
   EXPECT_EQ(contents(path("kept")), kText.substr(0, 100));
@@ -476,7 +476,8 @@ TEST_F(ZipExtractFileTest, AbortDeletesTheFileEvenWhenKeepingPartialFiles) {
   auto monitor = std::make_shared<fx::ProgressRecorder>();
   monitor->abortAt = 2;
   archive.d->monitor = monitor;
-  EXPECT_FALSE(archive.entry().Extract(item("aborted"), false, false, true, false));
+  EXPECT_FALSE(
+      archive.entry().Extract(item("aborted"), {.withMacData = false, .markExecutables = false, .keepPartial = true}));
   EXPECT_EQ(archive.entry().ErrorMessage(), "Aborted");
   EXPECT_FALSE(exists(path("aborted")));
 }
@@ -522,7 +523,8 @@ TEST_F(ZipExtractFileTest, SetsPermissionsHiddenFlagAndDate) {
     m.dosTime = (12 << 11) | (30 << 5);     // 12:30:00
     LoadedArchive archive = fx::loadMember(m);
     const FolderItem destination = item(c.name);
-    ASSERT_TRUE(archive.entry().Extract(destination, false, c.markExecutables, false, false)) << c.name;
+    ASSERT_TRUE(archive.entry().Extract(destination, {.withMacData = false, .markExecutables = c.markExecutables}))
+        << c.name;
     const std::uint32_t base = c.unixPermissions != 0 ? c.unixPermissions : (0666 & ~mask);
     EXPECT_EQ(permissionsOf(destination.AbsolutePath()), base | (c.executable ? 0111 : 0)) << c.name;
     EXPECT_EQ(destination.Visible(), c.visible) << c.name;

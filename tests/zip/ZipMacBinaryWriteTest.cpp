@@ -136,7 +136,7 @@ TEST_F(ZipMacBinaryWriteTest, MacBinaryMemberExtractsIntoBothForks) {
   ZipArchive reader;
   ASSERT_TRUE(reader.Open(FolderItem(path("mac.zip")), false));
   FolderItem destination(path("Report"));
-  ASSERT_TRUE(reader.Entry(1)->Extract(destination, true, false, false, false)) << reader.Entry(1)->ErrorMessage();
+  ASSERT_TRUE(reader.Entry(1)->Extract(destination, {.markExecutables = false})) << reader.Entry(1)->ErrorMessage();
   EXPECT_EQ(destination.Length(), 1000u);
   EXPECT_EQ(destination.MacType(), "TEXT");
   EXPECT_EQ(destination.MacCreator(), "ttxt");

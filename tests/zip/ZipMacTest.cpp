@@ -312,7 +312,7 @@ TEST_F(ZipMacTest, MacBinaryMemberBecomesFileWithSidecar) {
   ZipEntry& entry = *archive.entries[0];
 
   FolderItem withMac(path("doc.txt"));
-  ASSERT_TRUE(entry.Extract(withMac, true, false, false, false)) << entry.ErrorMessage();
+  ASSERT_TRUE(entry.Extract(withMac, {.markExecutables = false})) << entry.ErrorMessage();
   EXPECT_EQ(contents(withMac.AbsolutePath()), dataFork);
   MacMetadata metadata = sidecarOf(withMac.AbsolutePath());
   EXPECT_EQ(metadata.resourceFork, rsrcFork);
@@ -324,7 +324,7 @@ TEST_F(ZipMacTest, MacBinaryMemberBecomesFileWithSidecar) {
 
   makeFolder("plain");
   FolderItem plain(path("plain/doc.txt"));
-  ASSERT_TRUE(entry.Extract(plain, false, false, false, false)) << entry.ErrorMessage();
+  ASSERT_TRUE(entry.Extract(plain, {.withMacData = false, .markExecutables = false})) << entry.ErrorMessage();
   EXPECT_EQ(contents(plain.AbsolutePath()), member);
   EXPECT_TRUE(sidecarOf(plain.AbsolutePath()).IsEmpty());
 }
@@ -342,7 +342,7 @@ TEST_F(ZipMacTest, AppleDoubleCompanionGivesDataFileItsMacData) {
   ZipEntry& entry = *archive.entries[0];
 
   FolderItem file(path("a.txt"));
-  ASSERT_TRUE(entry.Extract(file, true, false, false, false)) << entry.ErrorMessage();
+  ASSERT_TRUE(entry.Extract(file, {.markExecutables = false})) << entry.ErrorMessage();
   EXPECT_EQ(contents(file.AbsolutePath()), "hello, data fork");
   MacMetadata metadata = sidecarOf(file.AbsolutePath());
   EXPECT_EQ(metadata.resourceFork, fields.resourceFork);
@@ -414,11 +414,11 @@ TEST_F(ZipMacTest, DamagedCompanionFailsUnlessIgnored) {
     ZipEntry& entry = *archive.entries[0];
     FolderItem file(path("a.txt"));
 
-    EXPECT_FALSE(entry.Extract(file, true, false, false, false)) << c.name;
+    EXPECT_FALSE(entry.Extract(file, {.markExecutables = false})) << c.name;
     EXPECT_EQ(entry.ErrorMessage(), "Mac meta data is damaged: " + c.message) << c.name;
     EXPECT_FALSE(exists(file.AbsolutePath())) << c.name;
 
-    EXPECT_TRUE(entry.Extract(file, true, false, false, true)) << c.name;
+    EXPECT_TRUE(entry.Extract(file, {.markExecutables = false, .ignoreBadMacData = true})) << c.name;
     EXPECT_EQ(contents(file.AbsolutePath()), "data") << c.name;
     EXPECT_TRUE(sidecarOf(file.AbsolutePath()).IsEmpty()) << c.name;
     file.Delete();

@@ -87,7 +87,7 @@ TEST_F(ZipSeqOutputTest, ArchiveWithDataDescriptorsReadsBackEverywhere) {
   EXPECT_EQ(addText("deflated.txt", deflated), 1);
   EXPECT_EQ(addText("empty.txt", ""), 2);
   EXPECT_EQ(archive.AddItemByStreams(nullptr, 0, nullptr, 0, std::nullopt, "docs/", nullptr, kDate), 3);
-  EXPECT_EQ(archive.AddItemToRoot(FolderItem(makeFile("stored.txt", stored)), 0, false), 4)
+  EXPECT_EQ(archive.AddItemToRoot(FolderItem(makeFile("stored.txt", stored)), ZipArchive::kMacModePlain, false), 4)
       << archive.ErrorMessage();
   const MemoryBlock header = archive.MakeMacBinaryHeader(500, 0, "Mac", "TEXT", "ttxt", kDate, kDate);
   StringReader data(dataFork);

@@ -74,7 +74,7 @@ TEST_F(ZipWriteFailureTest, AFailureAtAnyWriteLeavesTheArchiveWhole) {
   const std::string added = makeFile("added.bin", fx::noiseBytes(200000));
   const auto addFile = [added](bool compress) {
     return [added, compress](ZipArchive& archive, const std::string&) {
-      return archive.AddItemToRoot(FolderItem(added), 0, compress) > 0;
+      return archive.AddItemToRoot(FolderItem(added), ZipArchive::kMacModePlain, compress) > 0;
     };
   };
   const std::vector<Case> cases = {
@@ -140,11 +140,11 @@ TEST_F(ZipWriteFailureTest, AnArchiveGoesOnAfterAFailedAdd) {
   ZipArchive archive;
   ASSERT_TRUE(archive.Open(FolderItem(file), true));
   WriteFaultInjection::Arm(2, EIO, WriteFaultInjection::Duration::kOnce);
-  EXPECT_EQ(archive.AddItemToRoot(FolderItem(big), 0, false), ZipArchive::kAddFailed);
+  EXPECT_EQ(archive.AddItemToRoot(FolderItem(big), ZipArchive::kMacModePlain, false), ZipArchive::kAddFailed);
   WriteFaultInjection::Disarm();
   EXPECT_EQ(archive.ErrorMessage(), "Write error: Input/output error; the item was not added");
   EXPECT_EQ(archive.EntryCount(), 3);
-  EXPECT_EQ(archive.AddItemToRoot(FolderItem(small), 0, true), 4);
+  EXPECT_EQ(archive.AddItemToRoot(FolderItem(small), ZipArchive::kMacModePlain, true), 4);
   ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   fx::expectPeersAccept(file);
   EXPECT_EQ(fx::peerRead(file, "small.txt"), "small");
@@ -159,7 +159,7 @@ TEST_F(ZipWriteFailureTest, AFailedDirectoryPutsTheSavedOneBack) {
   const std::string added = makeFile("added.txt", "added");
   ZipArchive archive;
   ASSERT_TRUE(archive.Open(FolderItem(file), true));
-  ASSERT_EQ(archive.AddItemToRoot(FolderItem(added), 0, true), 4);
+  ASSERT_EQ(archive.AddItemToRoot(FolderItem(added), ZipArchive::kMacModePlain, true), 4);
   WriteFaultInjection::Arm(1, ENOSPC, WriteFaultInjection::Duration::kOnce);
   EXPECT_FALSE(archive.Flush());
   WriteFaultInjection::Disarm();

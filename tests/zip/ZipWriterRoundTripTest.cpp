@@ -36,7 +36,7 @@ using testing::runTool;
 using testing::ToolResult;
 
 // Stores a file's resource fork and type: the Mac data round-trips.
-constexpr std::int32_t kMacModeWithMacData = 1;
+constexpr std::int32_t kMacModeWithMacData = ZipArchive::kMacModeForksAsMacBinary;
 constexpr std::int32_t kNoAliasHandling = 0;
 constexpr bool kIncludeInvisible = true;
 constexpr std::size_t kLargeFileLimit = 3 << 20;
@@ -365,7 +365,7 @@ TEST_F(ZipWriterRoundTripTest, NonAsciiUtf8NamesCarryTheUtf8Flag) {
     {
       ZipArchive zip;
       ASSERT_TRUE(zip.Open(FolderItem(archive), true, c.encoding, false, true)) << zip.ErrorMessage();
-      ASSERT_GT(zip.AddItemWithRawPath(FolderItem(file), c.name, 0), 0) << zip.ErrorMessage();
+      ASSERT_GT(zip.AddItemWithRawPath(FolderItem(file), c.name, ZipArchive::kMacModePlain), 0) << zip.ErrorMessage();
       ASSERT_TRUE(zip.Close()) << zip.ErrorMessage();
     }
     const ToolResult python = runTool(

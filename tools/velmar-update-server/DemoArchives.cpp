@@ -28,7 +28,7 @@ constexpr const char* kCompanionPrefix = "._";
 // The Finder flag that marks a folder as an application bundle.
 constexpr std::uint16_t kHasBundle = 0x2000;
 // Plain files, without Mac data, for the bench member.
-constexpr std::int32_t kNoMacBinary = 0;
+constexpr std::int32_t kNoMacBinary = ZipArchive::kMacModePlain;
 constexpr bool kStored = false;
 constexpr std::size_t kNoiseChunk = 1 << 20;
 

@@ -25,7 +25,7 @@ struct Invocation {
   // Adding: members stored without compression, and the MacBinary mode
   // (0 never, 1 files with a resource fork, 2 every file).
   bool store = false;
-  std::int32_t macMode = 1;
+  std::int32_t macMode = ZipArchive::kMacModeForksAsMacBinary;
 };
 
 }  // namespace velmar::cli

@@ -194,7 +194,7 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
     return kSourceNotOpened;
   }
   content.length = source.UnixSize();
-  if (macMode >= 1) {
+  if (macMode >= kMacModeForksAsMacBinary) {
     const std::optional<std::uint32_t> rsrcLength = resourceForkLength(item);
     if (!rsrcLength) {
       errmsg = kOpenRsrcFailed;
@@ -202,7 +202,7 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
     }
     content.rsrcLength = *rsrcLength;
   }
-  content.plain = macMode != 2 && (macMode != 1 || content.rsrcLength < 1);
+  content.plain = macMode != kMacModeAllAsMacBinary && (macMode != kMacModeForksAsMacBinary || content.rsrcLength < 1);
   return 0;
 }
 

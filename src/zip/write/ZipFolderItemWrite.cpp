@@ -20,7 +20,7 @@ namespace {
 
 // Files keep their resource fork (as MacBinary); folders are stored whole,
 // invisible items included, aliases as they are.
-constexpr std::int32_t kMacMode = 1;
+constexpr std::int32_t kMacMode = ZipArchive::kMacModeForksAsMacBinary;
 constexpr std::int32_t kAliasHandling = 0;
 constexpr bool kIncludeInvisible = true;
 
