@@ -172,7 +172,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
       mMacBinaryDetection = false;
     }
   }
-  if ((mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0) {
+  if ((mLocal.flags & ZipFormat::kDataDescriptorFlag) != 0) {
     takeCentralValues();
     if (mAppleDoubleMode && mLocal.uncompressedSize < kAppleDoubleMinSize) {
       if (mHeaderOnly) return true;
@@ -192,7 +192,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
   closeOutputs();
   extractCompanion();
   if (mSizeUnknown) {
-    mEntry.header.SetUInt32Value(kSizeOffset, static_cast<std::uint32_t>(mConsumed));
+    mEntry.header.SetUInt32Value(ZipFormat::kCentralSizeOffset, static_cast<std::uint32_t>(mConsumed));
   }
 
   if (mAbort) {
@@ -208,14 +208,14 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
 }
 
 bool ZipEntry::Unzipper::readLocalHeader() {
-  const std::uint64_t offset = mEntry.header.UInt32Value(kLocalHeaderOffset);
+  const std::uint64_t offset = mEntry.header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
   mStream->SetPosition(offset);
   // On the stack: a string of this size would cost an allocation per member.
   // A header cut short by the end of the archive reads as zeros.
   std::array<char, ZipConfig::ShortFileHeader::kSize> raw{};
   mStream->Read(raw.data(), raw.size());
   mLocal.SetStringValue(true, std::string_view(raw.data(), raw.size()));
-  if (mLocal.signature != ZipConfig::kLocalHeaderSignature) {
+  if (mLocal.signature != ZipFormat::kLocalHeaderSignature) {
     return fail("Invalid Local File Header signature (archive appears to be severely corrupted)");
   }
   mDataStart = offset + ZipConfig::ShortFileHeader::kSize + mLocal.nameLength + mLocal.extraLength;
@@ -238,7 +238,7 @@ void ZipEntry::Unzipper::takeCentralValues() {
 
 bool ZipEntry::Unzipper::headersMatch() const {
   const MemoryBlock& central = mEntry.header;
-  const std::uint16_t centralFlags = central.UInt16Value(kFlagsOffset);
+  const std::uint16_t centralFlags = central.UInt16Value(ZipFormat::kCentralFlagsOffset);
   const bool flagsMatch =
       centralFlags == mLocal.flags || mData.isFakeEntry(central, static_cast<std::int32_t>(mLocal.flags));
   return mEntry.CompressionMethod() == mLocal.method && mEntry.CRC32() == mLocal.crc32 &&
@@ -251,9 +251,9 @@ bool ZipEntry::Unzipper::headersMatch() const {
 // checked here, against where the next member or the directory starts.
 bool ZipEntry::Unzipper::endsBeforeNextPart() const {
   const std::optional<std::uint64_t> next =
-      mData.memberLayout.nextStart(mEntry.header.UInt32Value(kLocalHeaderOffset));
-  const bool withDescriptor = (mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0;
-  const std::uint64_t descriptor = withDescriptor ? ZipConfig::kUnsignedDataDescriptorSize : 0;
+      mData.memberLayout.nextStart(mEntry.header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset));
+  const bool withDescriptor = (mLocal.flags & ZipFormat::kDataDescriptorFlag) != 0;
+  const std::uint64_t descriptor = withDescriptor ? ZipFormat::kUnsignedDataDescriptorSize : 0;
   return !next || mDataStart + mCompressedSize + descriptor <= *next;
 }
 

@@ -117,11 +117,11 @@ std::vector<std::shared_ptr<ZipEntry>> centralEntries(const std::shared_ptr<ZipA
   while (pos + ZipConfig::LongFileHeader::kSize <= archive.size()) {
     MemoryBlock header = MemoryBlock::FromBytes(
         std::string_view(archive).substr(pos, ZipConfig::LongFileHeader::kSize));
-    if (header.UInt32Value(0) != ZipConfig::kCentralHeaderSignature) break;
+    if (header.UInt32Value(0) != ZipFormat::kCentralHeaderSignature) break;
     std::size_t nameAt = pos + ZipConfig::LongFileHeader::kSize;
-    std::size_t extraAt = nameAt + header.UInt16Value(ZipEntry::kNameLengthOffset);
-    std::size_t commentAt = extraAt + header.UInt16Value(ZipEntry::kExtraLengthOffset);
-    std::size_t end = commentAt + header.UInt16Value(ZipEntry::kCommentLengthOffset);
+    std::size_t extraAt = nameAt + header.UInt16Value(ZipFormat::kCentralNameLengthOffset);
+    std::size_t commentAt = extraAt + header.UInt16Value(ZipFormat::kCentralExtraLengthOffset);
+    std::size_t end = commentAt + header.UInt16Value(ZipFormat::kCentralCommentLengthOffset);
     std::shared_ptr<ZipExtraField> extra;
     if (commentAt > extraAt) {
       extra = std::make_shared<ZipExtraField>(d, archive.substr(extraAt, commentAt - extraAt));

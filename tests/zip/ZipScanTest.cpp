@@ -113,13 +113,13 @@ TEST(ZipScanTest, DescriptorBeforeTheNextHeaderGivesTheMemberItsValues) {
     EXPECT_EQ(entry->CompressedSize(), storedBytes(members[i]).size());
     // The header block is the local header in the central layout.
     EXPECT_EQ(entry->z_Header().UInt32Value(0), 0x04034B50u);
-    EXPECT_EQ(entry->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset), fixture.localHeaderOffsets()[i]);
+    EXPECT_EQ(entry->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset), fixture.localHeaderOffsets()[i]);
     EXPECT_EQ(entry->OSMadeBy(), 0);
     EXPECT_EQ(entry->ExternalFileAttributes(), 0);
     EXPECT_EQ(entry->Comment(), "");
     EXPECT_EQ(entry->Extract(false), std::optional<std::string>(members[i].data));
   }
-  EXPECT_EQ(archive.Entry(1)->z_Header().UInt16Value(ZipEntry::kDosTimeOffset), 0x6543);
+  EXPECT_EQ(archive.Entry(1)->z_Header().UInt16Value(ZipFormat::kCentralDosTimeOffset), 0x6543);
 }
 
 TEST(ZipScanTest, DescriptorThatFitsNoMemberLeavesTheSizeUnconfirmedUntilExtraction) {
@@ -398,7 +398,7 @@ TEST_F(ZipScanPeerTest, CutOffArchiveGivesEveryCompleteMember) {
     const std::vector<Member> expected = membersOf(original);
     ASSERT_EQ(expected.size(), 5u);
     const std::uint32_t directory = MemoryBlock::FromBytes(whole.substr(whole.size() - 22)).UInt32Value(16);
-    const std::uint32_t lastMember = original.Entry(5)->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset);
+    const std::uint32_t lastMember = original.Entry(5)->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
     ASSERT_EQ(expected.back().path, "d/a.txt");
 
     for (const std::size_t cut : {std::size_t{directory}, std::size_t{directory} + 30}) {

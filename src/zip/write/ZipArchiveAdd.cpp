@@ -83,19 +83,19 @@ struct MemberLayout {
 // CRC-32, compressed size and local header offset follow once the data is written.
 MemoryBlock centralHeader(const MemberLayout& member) {
   MemoryBlock header(kCentralHeaderSize);
-  header.SetUInt32Value(0, ZipConfig::kCentralHeaderSignature);
+  header.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kCentralHeaderSignature);
   header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
-  header.SetUInt8Value(ZipEntry::kHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
+  header.SetUInt8Value(ZipFormat::kCentralHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
   header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
-  header.SetUInt16Value(ZipEntry::kFlagsOffset, (member.sequential ? ZipConfig::kDataDescriptorFlag : 0) |
-                                                    (member.utf8Name ? ZipConfig::kUtf8NameFlag : 0));
-  header.SetUInt16Value(ZipEntry::kMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
-  header.SetUInt16Value(ZipEntry::kDosTimeOffset, member.dos.time);
-  header.SetUInt16Value(ZipEntry::kDosDateOffset, member.dos.date);
-  header.SetUInt32Value(ZipEntry::kSizeOffset, static_cast<std::uint32_t>(member.total));
-  header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
-  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
-  header.SetInt32Value(ZipEntry::kExternalAttributesOffset, member.attributes);
+  header.SetUInt16Value(ZipFormat::kCentralFlagsOffset, (member.sequential ? ZipFormat::kDataDescriptorFlag : 0) |
+                                                            (member.utf8Name ? ZipFormat::kUtf8NameFlag : 0));
+  header.SetUInt16Value(ZipFormat::kCentralMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
+  header.SetUInt16Value(ZipFormat::kCentralDosTimeOffset, member.dos.time);
+  header.SetUInt16Value(ZipFormat::kCentralDosDateOffset, member.dos.date);
+  header.SetUInt32Value(ZipFormat::kCentralSizeOffset, static_cast<std::uint32_t>(member.total));
+  header.SetUInt16Value(ZipFormat::kCentralNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
+  header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
+  header.SetInt32Value(ZipFormat::kCentralExternalAttributesOffset, member.attributes);
   return header;
 }
 
@@ -103,7 +103,7 @@ MemoryBlock centralHeader(const MemberLayout& member) {
 // 0, and so is the compressed size of deflated data, until they are known.
 std::string localHeader(const MemberLayout& member, const MemoryBlock& central) {
   MemoryBlock local(kLocalHeaderSize);
-  local.SetUInt32Value(0, ZipConfig::kLocalHeaderSignature);
+  local.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kLocalHeaderSignature);
   local.SetStringValue(kLocalVersionNeededOffset, central.StringValue(kVersionNeededOffset, kSharedHeaderBytes));
   local.SetUInt32Value(kLocalCrcOffset, 0);
   local.SetUInt32Value(kLocalCompressedSizeOffset, member.deflate ? 0 : static_cast<std::uint32_t>(member.total));
@@ -114,8 +114,8 @@ std::string localHeader(const MemberLayout& member, const MemoryBlock& central) 
 }
 
 MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size) {
-  MemoryBlock descriptor(ZipConfig::kDataDescriptorSize);
-  descriptor.SetUInt32Value(0, ZipConfig::kDataDescriptorSignature);
+  MemoryBlock descriptor(ZipFormat::kDataDescriptorSize);
+  descriptor.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kDataDescriptorSignature);
   descriptor.SetUInt32Value(4, crc);
   descriptor.SetUInt32Value(8, static_cast<std::uint32_t>(compressedSize));
   descriptor.SetUInt32Value(12, static_cast<std::uint32_t>(size));
@@ -374,7 +374,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
 
     if (writeSequentially) {
       stream.Write(dataDescriptor(crc, compressedSize, member.total).Bytes());
-      end += ZipConfig::kDataDescriptorSize;
+      end += ZipFormat::kDataDescriptorSize;
       if (z_zipStreamPos() != end) {
         errmsg = writeErrorMessage(stream.WriteError());
         return kAddFailed;
@@ -391,9 +391,9 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     }
 
     MemoryBlock& header = entry->z_Header();
-    header.SetUInt32Value(ZipEntry::kCrcOffset, crc);
-    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
-    header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(headerOffset));
+    header.SetUInt32Value(ZipFormat::kCentralCrcOffset, crc);
+    header.SetUInt32Value(ZipFormat::kCentralCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
+    header.SetUInt32Value(ZipFormat::kCentralLocalHeaderOffset, static_cast<std::uint32_t>(headerOffset));
     startOfDirInArchive = static_cast<std::int64_t>(end);
     d->entries_1.push_back(entry);
     return d->EntryCount();
@@ -437,16 +437,16 @@ std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry
     MemoryBlock header = entry->z_Header();
     const std::string encName = d->encodeForZip(name);
     const DosDateTime dos = dosDateTime(*date);
-    header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(encName.size()));
-    header.SetUInt16Value(ZipEntry::kDosTimeOffset, dos.time);
-    header.SetUInt16Value(ZipEntry::kDosDateOffset, dos.date);
-    header.SetUInt16Value(ZipEntry::kFlagsOffset,
-                          header.UInt16Value(ZipEntry::kFlagsOffset) | ZipConfig::kDataDescriptorFlag);
+    header.SetUInt16Value(ZipFormat::kCentralNameLengthOffset, static_cast<std::uint16_t>(encName.size()));
+    header.SetUInt16Value(ZipFormat::kCentralDosTimeOffset, dos.time);
+    header.SetUInt16Value(ZipFormat::kCentralDosDateOffset, dos.date);
+    header.SetUInt16Value(ZipFormat::kCentralFlagsOffset,
+                          header.UInt16Value(ZipFormat::kCentralFlagsOffset) | ZipFormat::kDataDescriptorFlag);
     if (!extra) extra = entry->ExtraField();
     if (!extra) throw RuntimeError(entry->ErrorMessage());
     extra->Lock();
     // The directory writer checks the recorded length against the field it writes.
-    header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(extra->AsData().size()));
+    header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, static_cast<std::uint16_t>(extra->AsData().size()));
     d->entries_1.push_back(std::make_shared<ZipEntry>(d, header, encName, extra, entry->z_origEncodedComment()));
     d->dirty = true;
     return d->EntryCount();
