@@ -10,12 +10,12 @@
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::size_t kLocalFlagsOffset = 6;  // in the local file header
 constexpr std::string_view kMacOSXFolder = "__MACOSX/";
 constexpr std::string_view kAppleDoubleMark = "/._";
 
@@ -96,7 +96,7 @@ bool ZipArchiveData::isFakeEntry(const MemoryBlock& header, std::int32_t localFl
   if (localFlags == -1) {
     if (!zipStream) throw RuntimeError("Archive is closed");
     const std::uint64_t localHeader = header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
-    localFlags = peekUInt16(*zipStream, localHeader + kLocalFlagsOffset);
+    localFlags = peekUInt16(*zipStream, localHeader + ZipFormat::kLocalFlagsOffset);
   }
   return static_cast<std::uint16_t>(localFlags) == (centralFlags & ~ZipFormat::kDataDescriptorFlag);
 }

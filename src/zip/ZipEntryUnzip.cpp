@@ -4,15 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/AppleDoubleLayout.h"
 #include "platform/BinaryStream.h"
 #include "platform/Crc32.h"
 #include "platform/Yield.h"
 #include "platform/ZStream.h"
 #include "streams/SeqDataOutputStream.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipBinaryStreamReader.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipMemberLayout.h"
 #include "zip/ZipProgressNotifier.h"
 
@@ -20,20 +23,11 @@ namespace velmar {
 
 namespace {
 
-constexpr std::uint16_t kEncryptedFlag = 0x0001;
-constexpr std::int32_t kStored = 0;
-constexpr std::int32_t kDeflated = 8;
-
 constexpr const char* kEndNotFound = "Incomplete (no data descriptor ends the stored data)";
 
 constexpr std::int64_t kMinChunkSize = 2048;
-// Mac headers: the MacBinary header, and how much of an AppleDouble file
-// the header parser sees.
-constexpr std::int64_t kMacBinaryHeaderSize = 128;
+// How much of an AppleDouble file the header parser sees.
 constexpr std::int64_t kAppleDoubleHeaderRead = 256;
-constexpr std::uint32_t kAppleDoubleMinSize = 26;
-constexpr std::size_t kMacDataForkLengthOffset = 83;
-constexpr std::size_t kMacRsrcForkLengthOffset = 87;
 
 // Deflate expands at most about 1032 to 1; a header claiming more than the
 // compressed bytes can give is not believed when an output is sized ahead.
@@ -167,21 +161,22 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
   } else {
     mMacBinaryDetection = mMacDetect && !mEntry.hasAppleDoubleEntry;
     // The local size decides, before a data descriptor replaces it.
-    if (mMacBinaryDetection && mLocal.uncompressedSize < kMacBinaryHeaderSize) {
+    if (mMacBinaryDetection && mLocal.uncompressedSize < MacBinaryLayout::kMacHeaderSize) {
       if (mHeaderOnly) return true;
       mMacBinaryDetection = false;
     }
   }
   if ((mLocal.flags & ZipFormat::kDataDescriptorFlag) != 0) {
     takeCentralValues();
-    if (mAppleDoubleMode && mLocal.uncompressedSize < kAppleDoubleMinSize) {
+    if (mAppleDoubleMode && mLocal.uncompressedSize < AppleDoubleLayout::kHeaderSize) {
       if (mHeaderOnly) return true;
-      return fail("The AppleDouble header is too short (<" + std::to_string(kAppleDoubleMinSize) + " bytes)");
+      return fail("The AppleDouble header is too short (<" + std::to_string(AppleDoubleLayout::kHeaderSize) +
+                  " bytes)");
     }
   }
   if (!headersMatch()) return fail("File Headers mismatch");
   if (!endsBeforeNextPart()) return fail(ZipMemberLayout::kOverlapMessage);
-  if ((mLocal.flags & kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
+  if ((mLocal.flags & ZipFormat::kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
   if (!openSource() || !openDataOutput() || !copyData()) return false;
 
   checkStoredData();
@@ -260,13 +255,13 @@ bool ZipEntry::Unzipper::endsBeforeNextPart() const {
 bool ZipEntry::Unzipper::openSource() {
   mSizeUnknown = mEntry.dataEnd != DataEnd::Recorded;
   mChunkSize = std::max<std::int64_t>(kMinChunkSize, mData.copyChunkSize);
-  if (mLocal.method == kStored) {
+  if (mLocal.method == ZipFormat::kMethodStored) {
     // A stored member holds exactly its compressed bytes.
     if (mSizeUnknown) mSize = mCompressedSize;
     mStoredLeft = mCompressedSize;
     return true;
   }
-  if (mLocal.method != kDeflated) {
+  if (mLocal.method != ZipFormat::kMethodDeflated) {
     return fail("Unsupported compression method (" + std::to_string(mLocal.method) + ")");
   }
   if (mSizeUnknown) measureInflated();
@@ -403,7 +398,7 @@ ZipEntry::Unzipper::Next ZipEntry::Unzipper::chooseRequest(std::int64_t& n) {
   if (mAppleDoubleMode) {
     n = std::min(mRemaining, kAppleDoubleHeaderRead);
   } else if (mMacBinaryDetection) {
-    n = kMacBinaryHeaderSize;
+    n = static_cast<std::int64_t>(MacBinaryLayout::kMacHeaderSize);
   }
   return Next::Go;
 }
@@ -439,7 +434,7 @@ ZipEntry::Unzipper::Next ZipEntry::Unzipper::takeMacHeader(std::int64_t n, std::
   }
   if (!mMacHeader) return Next::Go;  // no header: ordinary data
 
-  const std::int64_t rsrcLength = macHeaderValue(*mMacHeader, kMacRsrcForkLengthOffset);
+  const std::int64_t rsrcLength = macHeaderValue(*mMacHeader, MacBinaryLayout::kMacRsrcLengthOffset);
   if (appleDouble && mHeaderOffset > 0 && mHeaderOffset < static_cast<std::int64_t>(bytes.size())) {
     // Resource fork bytes that came with the header; a fork that ends inside
     // them is cut there.
@@ -447,7 +442,7 @@ ZipEntry::Unzipper::Next ZipEntry::Unzipper::takeMacHeader(std::int64_t n, std::
   }
   bytes.clear();
   mMacLayout = true;
-  mDataForkCounter = macHeaderValue(*mMacHeader, kMacDataForkLengthOffset);
+  mDataForkCounter = macHeaderValue(*mMacHeader, MacBinaryLayout::kMacDataLengthOffset);
   mRsrcForkCounter = rsrcLength - static_cast<std::int64_t>(mCarry.size());
   if (mRemaining < mHeaderOffset + mRsrcForkCounter) return Next::LeaveLoop;
   if (mCarry.empty() || mHeaderOnly) return Next::Go;
@@ -519,7 +514,7 @@ void ZipEntry::Unzipper::extractCompanion() {
       mFailed = true;
     }
   } else if (mMacHeader) {
-    setMacHeaderValue(*mMacHeader, kMacDataForkLengthOffset, static_cast<std::uint32_t>(mConsumed));
+    setMacHeaderValue(*mMacHeader, MacBinaryLayout::kMacDataLengthOffset, static_cast<std::uint32_t>(mConsumed));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipProgressNotifier.h"
 #include "zip/write/ZipBinaryStreamWriter.h"
 #include "zip/write/ZipSeqOutputStream.h"
@@ -27,26 +28,8 @@ namespace {
 
 using namespace MacBinaryLayout;
 
-constexpr std::size_t kCentralHeaderSize = ZipConfig::LongFileHeader::kSize;
-constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
-constexpr std::size_t kVersionMadeByOffset = 4;
-constexpr std::size_t kVersionNeededOffset = 6;
-// The local header repeats central bytes 6..15 (version needed to date) at 4.
-constexpr std::size_t kSharedHeaderBytes = 10;
-constexpr std::size_t kLocalVersionNeededOffset = 4;
-constexpr std::size_t kLocalCrcOffset = 14;
-constexpr std::size_t kLocalCompressedSizeOffset = 18;
-constexpr std::size_t kLocalSizeOffset = 22;
-constexpr std::size_t kLocalNameLengthOffset = 26;
-constexpr std::size_t kLocalExtraLengthOffset = 28;
-
-constexpr std::uint8_t kZipVersion20 = 20;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
-constexpr std::int32_t kFolderAttribute = 0x10;
+// ZipIt 2.2.2 marks a UTF-8 name in the external attributes' low bit.
 constexpr std::int32_t kUnicodeNameAttribute = 0x01;
-constexpr std::uint64_t kMaxZip32Value = 0xFFFFFFFF;
-constexpr std::size_t kMaxFieldLength = 0xFFFF;
 
 constexpr std::int32_t kGzipHeaderSize = 10;
 
@@ -61,10 +44,6 @@ constexpr char kRsrcOpenFailed[] = "Opening the source rsrc stream failed";
 bool nameNeedsUtf8Flag(const TextEncoding& encoding, std::string_view encName) {
   return encoding == TextEncoding::UTF8() &&
          std::any_of(encName.begin(), encName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-std::uint64_t roundUpToMacBlock(std::uint64_t length) {
-  return (length + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
 }
 
 // What the headers of a new member say before its data is written.
@@ -82,14 +61,15 @@ struct MemberLayout {
 
 // CRC-32, compressed size and local header offset follow once the data is written.
 MemoryBlock centralHeader(const MemberLayout& member) {
-  MemoryBlock header(kCentralHeaderSize);
+  MemoryBlock header(ZipFormat::kCentralHeaderSize);
   header.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kCentralHeaderSignature);
-  header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
+  header.SetUInt8Value(ZipFormat::kCentralVersionMadeByOffset, static_cast<std::uint8_t>(ZipFormat::kVersion20));
   header.SetUInt8Value(ZipFormat::kCentralHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
-  header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
+  header.SetUInt16Value(ZipFormat::kCentralVersionNeededOffset, ZipFormat::kVersion20);
   header.SetUInt16Value(ZipFormat::kCentralFlagsOffset, (member.sequential ? ZipFormat::kDataDescriptorFlag : 0) |
                                                             (member.utf8Name ? ZipFormat::kUtf8NameFlag : 0));
-  header.SetUInt16Value(ZipFormat::kCentralMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
+  header.SetUInt16Value(ZipFormat::kCentralMethodOffset,
+                        member.deflate ? ZipFormat::kMethodDeflated : ZipFormat::kMethodStored);
   header.SetUInt16Value(ZipFormat::kCentralDosTimeOffset, member.dos.time);
   header.SetUInt16Value(ZipFormat::kCentralDosDateOffset, member.dos.date);
   header.SetUInt32Value(ZipFormat::kCentralSizeOffset, static_cast<std::uint32_t>(member.total));
@@ -102,23 +82,25 @@ MemoryBlock centralHeader(const MemberLayout& member) {
 // The local header with the name and extra field behind it; its CRC-32 is
 // 0, and so is the compressed size of deflated data, until they are known.
 std::string localHeader(const MemberLayout& member, const MemoryBlock& central) {
-  MemoryBlock local(kLocalHeaderSize);
+  MemoryBlock local(ZipFormat::kLocalHeaderSize);
   local.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kLocalHeaderSignature);
-  local.SetStringValue(kLocalVersionNeededOffset, central.StringValue(kVersionNeededOffset, kSharedHeaderBytes));
-  local.SetUInt32Value(kLocalCrcOffset, 0);
-  local.SetUInt32Value(kLocalCompressedSizeOffset, member.deflate ? 0 : static_cast<std::uint32_t>(member.total));
-  local.SetUInt32Value(kLocalSizeOffset, static_cast<std::uint32_t>(member.total));
-  local.SetUInt16Value(kLocalNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
-  local.SetUInt16Value(kLocalExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
+  local.SetStringValue(ZipFormat::kLocalVersionNeededOffset,
+                       central.StringValue(ZipFormat::kCentralVersionNeededOffset, ZipFormat::kSharedHeaderBytes));
+  local.SetUInt32Value(ZipFormat::kLocalCrcOffset, 0);
+  local.SetUInt32Value(ZipFormat::kLocalCompressedSizeOffset,
+                       member.deflate ? 0 : static_cast<std::uint32_t>(member.total));
+  local.SetUInt32Value(ZipFormat::kLocalSizeOffset, static_cast<std::uint32_t>(member.total));
+  local.SetUInt16Value(ZipFormat::kLocalNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
+  local.SetUInt16Value(ZipFormat::kLocalExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
   return local.Bytes() + member.encName + member.extraBytes;
 }
 
 MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size) {
   MemoryBlock descriptor(ZipFormat::kDataDescriptorSize);
   descriptor.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kDataDescriptorSignature);
-  descriptor.SetUInt32Value(4, crc);
-  descriptor.SetUInt32Value(8, static_cast<std::uint32_t>(compressedSize));
-  descriptor.SetUInt32Value(12, static_cast<std::uint32_t>(size));
+  descriptor.SetUInt32Value(ZipFormat::kDescriptorCrcOffset, crc);
+  descriptor.SetUInt32Value(ZipFormat::kDescriptorCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
+  descriptor.SetUInt32Value(ZipFormat::kDescriptorSizeOffset, static_cast<std::uint32_t>(size));
   return descriptor;
 }
 
@@ -171,7 +153,7 @@ class MemberFeeder {
   }
 
   // Zeros up to the next MacBinary block boundary after length bytes.
-  void pad(std::uint64_t length) { feed(std::string(roundUpToMacBlock(length) - length, '\0')); }
+  void pad(std::uint64_t length) { feed(std::string(paddedToMacBlock(length) - length, '\0')); }
 
   // Opens source and feeds length bytes of it in reads of at most chunk
   // bytes; false when it cannot be opened.
@@ -272,9 +254,9 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
           mac.UInt32Value(kMacRsrcLengthOffset) != rsrcLength) {
         throw RuntimeError("The MacBinary header does not describe the forks given");
       }
-      member.total = kMacHeaderSize + roundUpToMacBlock(dataLength) + roundUpToMacBlock(rsrcLength);
+      member.total = kMacHeaderSize + paddedToMacBlock(dataLength) + paddedToMacBlock(rsrcLength);
     }
-    if (member.total > kMaxZip32Value) {
+    if (member.total > ZipFormat::kMaxZip32Value) {
       errmsg = kTooLarge;
       return kAddFailed;
     }
@@ -283,13 +265,13 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       member.extraBytes = extra->AsData();
       extra->Lock();
     }
-    if (member.encName.size() > kMaxFieldLength || member.extraBytes.size() > kMaxFieldLength) {
+    if (member.encName.size() > ZipFormat::kMaxFieldLength || member.extraBytes.size() > ZipFormat::kMaxFieldLength) {
       throw RuntimeError("Name or extra field too long for a ZIP header");
     }
     member.deflate = member.total > 0 && compress;
     member.sequential = writeSequentially;
     member.hostSystem = d->defaultOSMadeBy;
-    member.attributes = name.back() == '/' ? kFolderAttribute : 0;
+    member.attributes = name.back() == '/' ? ZipFormat::kFolderAttribute : 0;
     if (ZipConfig::EnableZipIt2_2_2_UnicodeSupport && d->archiveEncoding == TextEncoding::UTF8()) {
       member.attributes |= kUnicodeNameAttribute;
     }
@@ -306,7 +288,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       stream.SetPosition(static_cast<std::uint64_t>(startOfDirInArchive));
     }
     const auto headerOffset = static_cast<std::uint64_t>(startOfDirInArchive);
-    if (headerOffset > kMaxZip32Value) {
+    if (headerOffset > ZipFormat::kMaxZip32Value) {
       errmsg = kTooLarge;
       return kAddFailed;
     }
@@ -367,7 +349,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       errmsg = "Internal error (Store)";
       return kAddFailed;
     }
-    if (compressedSize > kMaxZip32Value) {
+    if (compressedSize > ZipFormat::kMaxZip32Value) {
       errmsg = kTooLarge;
       return kAddFailed;
     }
@@ -380,7 +362,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
         return kAddFailed;
       }
     } else {
-      stream.SetPosition(headerOffset + kLocalCrcOffset);
+      stream.SetPosition(headerOffset + ZipFormat::kLocalCrcOffset);
       stream.WriteUInt32(crc);
       stream.WriteUInt32(static_cast<std::uint32_t>(compressedSize));
       // Writes still held in the stream's window would otherwise fail unnoticed.

@@ -10,13 +10,12 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 #include "zip/write/WriteFailure.h"
 
 namespace velmar {
 
 namespace {
-
-constexpr std::size_t kMaxCommentLength = 0xFFFF;
 
 // Collects the directory's bytes and writes them in chunks. A chunk smaller
 // than the stream's read/write window stays in the window until Flush, whose
@@ -223,7 +222,7 @@ bool ZipArchive::appendEntryRecord(ZipEntry& entry, std::string& records) {
 
 // The counts keep their low 16 bits, size and offset their low 32 bits.
 std::string ZipArchive::endRecord(std::size_t count, std::uint64_t directorySize) const {
-  const std::size_t commentLength = std::min(comment_.size(), kMaxCommentLength);
+  const std::size_t commentLength = std::min(comment_.size(), ZipFormat::kMaxFieldLength);
   MemoryBlock end(ZipFormat::kEndOfCentralDirSize);
   end.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kEndOfCentralDirSignature);
   end.SetUInt16Value(ZipFormat::kEndDiskNumberOffset, 0);
