@@ -54,8 +54,6 @@ inline constexpr std::size_t kCentralCommentLengthOffset = 32;
 inline constexpr std::size_t kCentralInternalAttributesOffset = 36;
 inline constexpr std::size_t kCentralExternalAttributesOffset = 38;
 inline constexpr std::size_t kCentralLocalHeaderOffset = 42;
-// The local header repeats the central bytes from version needed to the date.
-inline constexpr std::size_t kSharedHeaderBytes = 10;
 
 // End of central directory record (22 bytes, then the archive comment).
 inline constexpr std::size_t kEndOfCentralDirSize = 22;

@@ -15,6 +15,7 @@
 #include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
+#include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
 #include "zip/ZipFormat.h"
@@ -59,40 +60,47 @@ struct MemberLayout {
   std::int32_t attributes = 0;
 };
 
+// ZIP records are little-endian.
+constexpr bool kLittleEndian = true;
+
 // CRC-32, compressed size and local header offset follow once the data is written.
 MemoryBlock centralHeader(const MemberLayout& member) {
-  MemoryBlock header(ZipFormat::kCentralHeaderSize);
-  header.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kCentralHeaderSignature);
-  header.SetUInt8Value(ZipFormat::kCentralVersionMadeByOffset, static_cast<std::uint8_t>(ZipFormat::kVersion20));
-  header.SetUInt8Value(ZipFormat::kCentralHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
-  header.SetUInt16Value(ZipFormat::kCentralVersionNeededOffset, ZipFormat::kVersion20);
-  header.SetUInt16Value(ZipFormat::kCentralFlagsOffset, (member.sequential ? ZipFormat::kDataDescriptorFlag : 0) |
-                                                            (member.utf8Name ? ZipFormat::kUtf8NameFlag : 0));
-  header.SetUInt16Value(ZipFormat::kCentralMethodOffset,
-                        member.deflate ? ZipFormat::kMethodDeflated : ZipFormat::kMethodStored);
-  header.SetUInt16Value(ZipFormat::kCentralDosTimeOffset, member.dos.time);
-  header.SetUInt16Value(ZipFormat::kCentralDosDateOffset, member.dos.date);
-  header.SetUInt32Value(ZipFormat::kCentralSizeOffset, static_cast<std::uint32_t>(member.total));
-  header.SetUInt16Value(ZipFormat::kCentralNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
-  header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
-  header.SetInt32Value(ZipFormat::kCentralExternalAttributesOffset, member.attributes);
-  return header;
+  ZipConfig::LongFileHeader header;
+  header.signature = ZipFormat::kCentralHeaderSignature;
+  header.versionMadeBy =
+      static_cast<std::uint16_t>(static_cast<std::uint8_t>(member.hostSystem) << 8 | ZipFormat::kVersion20);
+  header.versionNeeded = ZipFormat::kVersion20;
+  header.flags =
+      (member.sequential ? ZipFormat::kDataDescriptorFlag : 0) | (member.utf8Name ? ZipFormat::kUtf8NameFlag : 0);
+  header.method = member.deflate ? ZipFormat::kMethodDeflated : ZipFormat::kMethodStored;
+  header.time = member.dos.time;
+  header.date = member.dos.date;
+  header.uncompressedSize = static_cast<std::uint32_t>(member.total);
+  header.nameLength = static_cast<std::uint16_t>(member.encName.size());
+  header.extraLength = static_cast<std::uint16_t>(member.extraBytes.size());
+  header.externalAttributes = static_cast<std::uint32_t>(member.attributes);
+  return MemoryBlock::FromBytes(header.StringValue(kLittleEndian));
 }
 
-// The local header with the name and extra field behind it; its CRC-32 is
-// 0, and so is the compressed size of deflated data, until they are known.
-std::string localHeader(const MemberLayout& member, const MemoryBlock& central) {
-  MemoryBlock local(ZipFormat::kLocalHeaderSize);
-  local.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kLocalHeaderSignature);
-  local.SetStringValue(ZipFormat::kLocalVersionNeededOffset,
-                       central.StringValue(ZipFormat::kCentralVersionNeededOffset, ZipFormat::kSharedHeaderBytes));
-  local.SetUInt32Value(ZipFormat::kLocalCrcOffset, 0);
-  local.SetUInt32Value(ZipFormat::kLocalCompressedSizeOffset,
-                       member.deflate ? 0 : static_cast<std::uint32_t>(member.total));
-  local.SetUInt32Value(ZipFormat::kLocalSizeOffset, static_cast<std::uint32_t>(member.total));
-  local.SetUInt16Value(ZipFormat::kLocalNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
-  local.SetUInt16Value(ZipFormat::kLocalExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
-  return local.Bytes() + member.encName + member.extraBytes;
+// The local header with the name and extra field behind it; it repeats the
+// central record's version, flags, method and time. Its CRC-32 is 0, and so
+// is the compressed size of deflated data, until they are known.
+std::string localHeader(const MemberLayout& member, const MemoryBlock& centralBlock) {
+  ZipConfig::LongFileHeader central;
+  central.SetStringValue(kLittleEndian, centralBlock.Bytes());
+  ZipConfig::ShortFileHeader local;
+  local.signature = ZipFormat::kLocalHeaderSignature;
+  local.versionNeeded = central.versionNeeded;
+  local.flags = central.flags;
+  local.method = central.method;
+  local.time = central.time;
+  local.date = central.date;
+  local.crc32 = 0;
+  local.compressedSize = member.deflate ? 0 : static_cast<std::uint32_t>(member.total);
+  local.uncompressedSize = static_cast<std::uint32_t>(member.total);
+  local.nameLength = static_cast<std::uint16_t>(member.encName.size());
+  local.extraLength = static_cast<std::uint16_t>(member.extraBytes.size());
+  return local.StringValue(kLittleEndian) + member.encName + member.extraBytes;
 }
 
 MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size) {
