@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/AppleDoubleLayout.h"
 #include "platform/Exceptions.h"
 #include "platform/FileDescriptor.h"
 #include "platform/MemoryBlock.h"
@@ -16,28 +17,8 @@
 namespace velmar {
 namespace {
 
-constexpr std::uint32_t kMagic = 0x00051607;
-constexpr std::uint32_t kVersion2 = 0x00020000;
-// Header: magic, version, 16 filler bytes, entry count.
-constexpr std::size_t kMagicOffset = 0;
-constexpr std::size_t kVersionOffset = 4;
-constexpr std::size_t kEntryCountOffset = 24;
-constexpr std::size_t kHeaderSize = 26;
-// Entry descriptor: id, offset of the data from the file start, its length.
-constexpr std::size_t kDescriptorSize = 12;
-constexpr std::size_t kDescriptorIdOffset = 0;
-constexpr std::size_t kDescriptorDataOffset = 4;
-constexpr std::size_t kDescriptorLengthOffset = 8;
-constexpr std::uint32_t kResourceForkId = 2;
-constexpr std::uint32_t kFinderInfoId = 9;
-// Finder info: FInfo (type, creator, flags, location, folder), then FXInfo
-// (icon, reserved, script and extended flags, comment, put-away folder).
-constexpr std::size_t kFinderInfoSize = 32;
-constexpr std::size_t kTypeOffset = 0;
-constexpr std::size_t kCreatorOffset = 4;
-constexpr std::size_t kFlagsOffset = 8;
-constexpr std::size_t kExtendedFlagsOffset = 16 + 8;
-constexpr std::size_t kCodeSize = 4;
+using namespace AppleDoubleLayout;
+
 // Our sidecars hold two entries: the Finder info, then the resource fork.
 constexpr std::uint16_t kStoredEntryCount = 2;
 constexpr std::size_t kStoredFinderInfoAt = kHeaderSize + kStoredEntryCount * kDescriptorSize;
@@ -61,8 +42,8 @@ void setDescriptor(MemoryBlock& block, std::size_t index, std::uint32_t id, std:
 void readFinderInfo(const MemoryBlock& block, std::size_t at, MacMetadata& metadata) {
   metadata.type = block.StringValue(at + kTypeOffset, kCodeSize);
   metadata.creator = block.StringValue(at + kCreatorOffset, kCodeSize);
-  metadata.finderFlags = block.UInt16Value(at + kFlagsOffset);
-  metadata.extendedFinderFlags = block.UInt16Value(at + kExtendedFlagsOffset);
+  metadata.finderFlags = block.UInt16Value(at + kFinderFlagsOffset);
+  metadata.extendedFinderFlags = block.UInt16Value(at + kFXInfoFlagsOffset);
 }
 
 }  // namespace
@@ -110,8 +91,8 @@ std::string MacMetadataStore::Encode(const MacMetadata& metadata) {
   setDescriptor(block, 1, kResourceForkId, kStoredForkAt, metadata.resourceFork.size());
   block.SetStringValue(kStoredFinderInfoAt + kTypeOffset, fourBytes(metadata.type));
   block.SetStringValue(kStoredFinderInfoAt + kCreatorOffset, fourBytes(metadata.creator));
-  block.SetUInt16Value(kStoredFinderInfoAt + kFlagsOffset, metadata.finderFlags);
-  block.SetUInt16Value(kStoredFinderInfoAt + kExtendedFlagsOffset, metadata.extendedFinderFlags);
+  block.SetUInt16Value(kStoredFinderInfoAt + kFinderFlagsOffset, metadata.finderFlags);
+  block.SetUInt16Value(kStoredFinderInfoAt + kFXInfoFlagsOffset, metadata.extendedFinderFlags);
   return block.Bytes() + metadata.resourceFork;
 }
 

@@ -12,14 +12,11 @@
 #include <utility>
 
 #include "platform/TextCompare.h"
+#include "platform/UnixModeBits.h"
 
 namespace velmar {
 
 namespace {
-
-constexpr std::uint32_t kFileTypeMask = 0xF000;
-constexpr std::uint32_t kSymlinkType = 0xA000;
-constexpr std::uint16_t kPermissionMask = 0xFFF;
 
 using LchmodFunction = int (*)(const char*, mode_t);
 
@@ -116,11 +113,11 @@ std::int64_t OrvoFolderItem::UnixModificationTime() const {
 }
 
 std::uint16_t OrvoFolderItem::UnixPermissions() const {
-  return UnixStatMode() & kPermissionMask;
+  return UnixStatMode() & UnixModeBits::kPermissionMask;
 }
 
 void OrvoFolderItem::SetUnixPermissions(std::uint16_t mode) {
-  mode &= kPermissionMask;
+  mode &= UnixModeBits::kPermissionMask;
   int result = fchmodat2NoFollow(AbsolutePath().c_str(), mode);
   // The older ways give the answer after any failure: a link (EOPNOTSUPP),
   // an older kernel (ENOSYS), a sandbox that blocks the newer call (EPERM).
@@ -168,7 +165,7 @@ void OrvoFolderItem::update() const {
   mMode = info.st_mode;
   mSize = static_cast<std::uint64_t>(info.st_size);
   mModified = info.st_mtim.tv_sec;
-  mIsSymlink = (info.st_mode & kFileTypeMask) == kSymlinkType;
+  mIsSymlink = (info.st_mode & UnixModeBits::kFileTypeMask) == UnixModeBits::kSymlinkType;
   if (!mIsSymlink) {
     mIsAlias = IsAlias();
   }

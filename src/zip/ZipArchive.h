@@ -155,15 +155,6 @@ class ZipArchive {
  private:
   // The weak reference that tree nodes hold; it expires with this object.
   std::shared_ptr<ZipArchive* const> mSelfReference = std::make_shared<ZipArchive* const>(this);
-  // Offsets in the end of central directory record.
-  static constexpr std::size_t kEndDiskNumberOffset = 4;
-  static constexpr std::size_t kEndDirectoryDiskOffset = 6;
-  static constexpr std::size_t kEndEntriesOnDiskOffset = 8;
-  static constexpr std::size_t kEndEntriesTotalOffset = 10;
-  static constexpr std::size_t kEndDirectorySizeOffset = 12;
-  static constexpr std::size_t kEndDirectoryStartOffset = 16;
-  static constexpr std::size_t kEndCommentLengthOffset = 20;
-
   // What the end record says about the central directory.
   struct DirectoryLocation {
     std::uint16_t count = 0;

@@ -10,12 +10,12 @@
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::size_t kLocalFlagsOffset = 6;  // in the local file header
 constexpr std::string_view kMacOSXFolder = "__MACOSX/";
 constexpr std::string_view kAppleDoubleMark = "/._";
 
@@ -91,14 +91,14 @@ std::string ZipArchiveData::encodeForZip(const std::string& text) const {
 TextEncoding ZipArchiveData::findFileNameEncoding() const { return TextEncoding::UTF8(); }
 
 bool ZipArchiveData::isFakeEntry(const MemoryBlock& header, std::int32_t localFlags) const {
-  const std::uint16_t centralFlags = header.UInt16Value(ZipEntry::kFlagsOffset);
-  if ((centralFlags & ZipConfig::kDataDescriptorFlag) == 0) return false;
+  const std::uint16_t centralFlags = header.UInt16Value(ZipFormat::kCentralFlagsOffset);
+  if ((centralFlags & ZipFormat::kDataDescriptorFlag) == 0) return false;
   if (localFlags == -1) {
     if (!zipStream) throw RuntimeError("Archive is closed");
-    const std::uint64_t localHeader = header.UInt32Value(ZipEntry::kLocalHeaderOffset);
-    localFlags = peekUInt16(*zipStream, localHeader + kLocalFlagsOffset);
+    const std::uint64_t localHeader = header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
+    localFlags = peekUInt16(*zipStream, localHeader + ZipFormat::kLocalFlagsOffset);
   }
-  return static_cast<std::uint16_t>(localFlags) == (centralFlags & ~ZipConfig::kDataDescriptorFlag);
+  return static_cast<std::uint16_t>(localFlags) == (centralFlags & ~ZipFormat::kDataDescriptorFlag);
 }
 
 std::size_t ZipArchiveData::lastInStr(const std::string& text, const std::string& part) {

@@ -11,20 +11,17 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipMemberLayout.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::int64_t kEndRecordSize = ZipConfig::kEndOfCentralDirSize;
-constexpr std::size_t kCentralHeaderSize = ZipConfig::LongFileHeader::kSize;
+constexpr std::int64_t kEndRecordSize = ZipFormat::kEndOfCentralDirSize;
 // The end record may be followed by a comment of up to 65535 bytes; the
 // search looks a few bytes further than that.
 constexpr std::int64_t kEndRecordSearchSpan = 65560;
-
-constexpr std::size_t kVersionNeededOffset = 6;
-constexpr std::uint16_t kHighestVersionNeeded = 20;
 
 constexpr char kUnexpectedError[] = "Unexpected error (exception)";
 
@@ -132,7 +129,7 @@ void ZipArchive::z_readDirectory(bool scanLocalHeaders, bool mergeAppleDouble, b
   BinaryStream& stream = *d->zipStream;
   stream.SetPosition(0);
   const auto signature = static_cast<std::uint32_t>(stream.ReadInt32());
-  if (signature != ZipConfig::kLocalHeaderSignature && signature != ZipConfig::kEndOfCentralDirSignature) {
+  if (signature != ZipFormat::kLocalHeaderSignature && signature != ZipFormat::kEndOfCentralDirSignature) {
     errmsg = "File does not appear to be a Zip file ('PK' header missing)";
     return;
   }
@@ -166,20 +163,22 @@ bool ZipArchive::findEndOfCentralDirectory(DirectoryLocation& location) {
     return false;
   }
   const MemoryBlock end = MemoryBlock::FromBytes(std::string_view(tail).substr(recordStart, kEndRecordSize));
-  const std::uint16_t commentLength = end.UInt16Value(kEndCommentLengthOffset);
+  const std::uint16_t commentLength = end.UInt16Value(ZipFormat::kEndCommentLengthOffset);
   if (commentLength != 0) {
     // A comment running past the end of the file is kept as far as it goes.
     comment_ = tail.substr(recordStart + kEndRecordSize, commentLength);
   }
-  if (end.UInt16Value(kEndDiskNumberOffset) != 0 || end.UInt16Value(kEndDirectoryDiskOffset) != 0 ||
-      end.UInt16Value(kEndEntriesOnDiskOffset) != end.UInt16Value(kEndEntriesTotalOffset)) {
+  if (end.UInt16Value(ZipFormat::kEndDiskNumberOffset) != 0 ||
+      end.UInt16Value(ZipFormat::kEndDirectoryDiskOffset) != 0 ||
+      end.UInt16Value(ZipFormat::kEndEntriesOnDiskOffset) != end.UInt16Value(ZipFormat::kEndEntriesTotalOffset)) {
     errmsg = "This is part of a multi-segment archive, which is not supported by the ZipArchive class";
     return false;
   }
-  startOfDirInArchive = end.UInt32Value(kEndDirectoryStartOffset);
-  location.count = end.UInt16Value(kEndEntriesOnDiskOffset);
-  location.size = end.Int32Value(kEndDirectorySizeOffset);
-  if (location.size < static_cast<std::int64_t>(location.count) * static_cast<std::int64_t>(kCentralHeaderSize)) {
+  startOfDirInArchive = end.UInt32Value(ZipFormat::kEndDirectoryStartOffset);
+  location.count = end.UInt16Value(ZipFormat::kEndEntriesOnDiskOffset);
+  location.size = end.Int32Value(ZipFormat::kEndDirectorySizeOffset);
+  if (location.size <
+      static_cast<std::int64_t>(location.count) * static_cast<std::int64_t>(ZipFormat::kCentralHeaderSize)) {
     errmsg = "Central Directory is corrupted.";
     centralDirCorrupted = true;
     return false;
@@ -205,7 +204,7 @@ bool ZipArchive::searchEndRecord(std::string& tail, std::size_t& recordStart) {
   for (std::int64_t candidate = highest - lowest; candidate >= 0; --candidate) {
     const auto at = static_cast<std::size_t>(candidate);
     if (at + kEndRecordSize <= tail.size() &&
-        loadInteger<std::uint32_t>(bytes + at, true) == ZipConfig::kEndOfCentralDirSignature) {
+        loadInteger<std::uint32_t>(bytes + at, true) == ZipFormat::kEndOfCentralDirSignature) {
       recordStart = at;
       return true;
     }
@@ -223,7 +222,7 @@ bool ZipArchive::readCentralDirectory(const DirectoryLocation& location) {
   // The announced count sizes the list, as far as the records can fit in
   // the directory and in the file.
   const std::uint64_t room = std::min(end, std::max(stream.Length(), start)) - start;
-  const std::uint64_t expected = std::min<std::uint64_t>(location.count, room / kCentralHeaderSize);
+  const std::uint64_t expected = std::min<std::uint64_t>(location.count, room / ZipFormat::kCentralHeaderSize);
   try {
     d->entries_1.reserve(d->entries_1.size() + static_cast<std::size_t>(expected));
   } catch (const std::bad_alloc&) {
@@ -232,7 +231,7 @@ bool ZipArchive::readCentralDirectory(const DirectoryLocation& location) {
   }
   // Sized by the room, not the count, which wraps in archives of more than
   // 65535 members: growing step by step costs the listing of large ones.
-  d->memberLayout.begin(start, end, static_cast<std::size_t>(room / kCentralHeaderSize));
+  d->memberLayout.begin(start, end, static_cast<std::size_t>(room / ZipFormat::kCentralHeaderSize));
   stream.SetPosition(start);
   std::int32_t remaining = location.count;
   do {
@@ -257,14 +256,14 @@ bool ZipArchive::checkMemberLayout(std::size_t firstRead) {
 
 bool ZipArchive::readDirectoryRecord(std::int32_t& remaining) {
   BinaryStream& stream = *d->zipStream;
-  MemoryBlock header(kCentralHeaderSize);
-  stream.Read(reinterpret_cast<char*>(header.Data()), kCentralHeaderSize);
-  if (header.UInt32Value(0) != ZipConfig::kCentralHeaderSignature) {
+  MemoryBlock header(ZipFormat::kCentralHeaderSize);
+  stream.Read(reinterpret_cast<char*>(header.Data()), ZipFormat::kCentralHeaderSize);
+  if (header.UInt32Value(ZipFormat::kSignatureOffset) != ZipFormat::kCentralHeaderSignature) {
     errmsg = "Central Directory is corrupted";
     centralDirCorrupted = true;
     return false;
   }
-  if (header.UInt16Value(kVersionNeededOffset) > kHighestVersionNeeded) {
+  if (header.UInt16Value(ZipFormat::kCentralVersionNeededOffset) > ZipFormat::kVersion20) {
     errmsg = "Archive was written in a newer format than what this software supports (it supports up to v2.0 "
              "archives)";
     return false;
@@ -280,9 +279,9 @@ bool ZipArchive::readDirectoryRecord(std::int32_t& remaining) {
 
 std::shared_ptr<ZipEntry> ZipArchive::appendEntry(MemoryBlock&& header) {
   BinaryStream& stream = *d->zipStream;
-  const std::uint16_t nameLength = header.UInt16Value(ZipEntry::kNameLengthOffset);
-  const std::uint16_t extraLength = header.UInt16Value(ZipEntry::kExtraLengthOffset);
-  const std::uint16_t commentLength = header.UInt16Value(ZipEntry::kCommentLengthOffset);
+  const std::uint16_t nameLength = header.UInt16Value(ZipFormat::kCentralNameLengthOffset);
+  const std::uint16_t extraLength = header.UInt16Value(ZipFormat::kCentralExtraLengthOffset);
+  const std::uint16_t commentLength = header.UInt16Value(ZipFormat::kCentralCommentLengthOffset);
   // One read for the three parts; a record cut short by the end of the file
   // keeps what is there of them, in order.
   const std::size_t wanted = std::size_t{nameLength} + extraLength + commentLength;

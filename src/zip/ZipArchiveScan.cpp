@@ -6,39 +6,37 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipProgressNotifier.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
-constexpr std::uint16_t kHighestVersionNeeded = 20;
-
 constexpr std::size_t kSearchChunkSize = 0x40000;
-constexpr std::string_view kDescriptorKey("PK\x07\x08", 4);
-// Offsets in a data descriptor and in the 4 bytes after it.
-constexpr std::size_t kDescriptorCrcOffset = 4;
-constexpr std::size_t kDescriptorCompressedSizeOffset = 8;
-constexpr std::size_t kDescriptorSizeOffset = 12;
-constexpr std::size_t kNextSignatureOffset = ZipConfig::kDataDescriptorSize;
+constexpr auto kDescriptorSignatureBytes = ZipFormat::signatureBytes(ZipFormat::kDataDescriptorSignature);
+constexpr std::string_view kDescriptorKey(kDescriptorSignatureBytes.data(), kDescriptorSignatureBytes.size());
+// The signature after a data descriptor tells what follows it.
+constexpr std::size_t kNextSignatureOffset = ZipFormat::kDataDescriptorSize;
 // A descriptor with the signature that follows it. Chunks overlap by this
 // much, so a descriptor across a chunk border is seen whole in the next one.
-constexpr std::size_t kDescriptorWithNext = kNextSignatureOffset + 4;
+constexpr std::size_t kDescriptorWithNext = kNextSignatureOffset + ZipFormat::kSignatureSize;
 
 // The stream offset where a member's data starts, from its header block.
 std::int64_t dataStartOf(const MemoryBlock& header) {
-  return static_cast<std::int64_t>(header.UInt32Value(ZipEntry::kLocalHeaderOffset)) +
-         static_cast<std::int64_t>(kLocalHeaderSize) + header.UInt16Value(ZipEntry::kNameLengthOffset) +
-         header.UInt16Value(ZipEntry::kExtraLengthOffset) + header.UInt16Value(ZipEntry::kCommentLengthOffset);
+  return static_cast<std::int64_t>(header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset)) +
+         static_cast<std::int64_t>(ZipFormat::kLocalHeaderSize) +
+         header.UInt16Value(ZipFormat::kCentralNameLengthOffset) +
+         header.UInt16Value(ZipFormat::kCentralExtraLengthOffset) +
+         header.UInt16Value(ZipFormat::kCentralCommentLengthOffset);
 }
 
 // The member's data runs length bytes as far as the scan can tell; its CRC
 // and size are not known.
 void markUnconfirmed(ZipEntry& entry, std::uint64_t length, ZipEntry::DataEnd end) {
   MemoryBlock& header = entry.z_Header();
-  header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(length));
-  header.SetUInt32Value(ZipEntry::kSizeOffset, ZipEntry::kUnknownSize);
+  header.SetUInt32Value(ZipFormat::kCentralCompressedSizeOffset, static_cast<std::uint32_t>(length));
+  header.SetUInt32Value(ZipFormat::kCentralSizeOffset, ZipEntry::kUnknownSize);
   entry.z_setDataEnd(end);
 }
 
@@ -55,7 +53,7 @@ void ZipArchive::z_scanLocalHeaders(bool mergeAppleDouble, bool& abort) {
   const std::uint64_t length = d->zipStream->Length();
   reportScanProgress(0, abort);
   std::uint64_t position = 0;
-  while (position + kLocalHeaderSize < length && scanMember(position, abort)) {
+  while (position + ZipFormat::kLocalHeaderSize < length && scanMember(position, abort)) {
     reportScanProgress(std::min(position, length), abort);
     Yield();
   }
@@ -71,16 +69,16 @@ bool ZipArchive::scanMember(std::uint64_t& position, bool& abort) {
   BinaryStream& stream = *d->zipStream;
   stream.SetPosition(position);
   ZipConfig::ShortFileHeader local;
-  local.SetStringValue(true, stream.Read(kLocalHeaderSize));
+  local.SetStringValue(true, stream.Read(ZipFormat::kLocalHeaderSize));
   // The central directory, or a member this reader cannot handle, ends the walk.
-  if (local.signature != ZipConfig::kLocalHeaderSignature || local.versionNeeded > kHighestVersionNeeded) {
+  if (local.signature != ZipFormat::kLocalHeaderSignature || local.versionNeeded > ZipFormat::kVersion20) {
     return false;
   }
   MemoryBlock header = MemoryBlock::FromBytes(z_convertShortToLongHeader(local).StringValue(true));
-  header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(position));
+  header.SetUInt32Value(ZipFormat::kCentralLocalHeaderOffset, static_cast<std::uint32_t>(position));
   // Held here: a repair may drop this entry from the list while its header is searched for.
   const std::shared_ptr<ZipEntry> entry = appendEntry(std::move(header));
-  if (local.compressedSize == 0 && (local.flags & ZipConfig::kDataDescriptorFlag) != 0) {
+  if (local.compressedSize == 0 && (local.flags & ZipFormat::kDataDescriptorFlag) != 0) {
     if (!z_findEndOfData(stream, *entry, abort)) {
       return false;
     }
@@ -101,19 +99,19 @@ bool ZipArchive::z_findEndOfData(BinaryStream& stream, ZipEntry& entry, bool& ab
   for (;;) {
     const std::uint64_t chunkStart = stream.Position();
     const std::string chunk = stream.Read(kSearchChunkSize);
-    if (chunk.size() < ZipConfig::kDataDescriptorSize) {
+    if (chunk.size() < ZipFormat::kDataDescriptorSize) {
       break;
     }
     const bool last = chunk.size() < kSearchChunkSize || stream.Position() >= length;
     const std::size_t searchEnd = last ? chunk.size() : chunk.size() - kDescriptorWithNext;
     for (std::size_t k = chunk.find(kDescriptorKey); k < searchEnd; k = chunk.find(kDescriptorKey, k + 1)) {
-      if (chunk.size() - k < ZipConfig::kDataDescriptorSize) {
+      if (chunk.size() - k < ZipFormat::kDataDescriptorSize) {
         break;
       }
       const MemoryBlock descriptor = MemoryBlock::FromBytes(std::string_view(chunk).substr(k, kDescriptorWithNext));
       const std::uint64_t signatureAt = chunkStart + k;
       if (takeDescriptor(descriptor, dataStart, signatureAt, entry)) {
-        stream.SetPosition(signatureAt + ZipConfig::kDataDescriptorSize);
+        stream.SetPosition(signatureAt + ZipFormat::kDataDescriptorSize);
         return true;
       }
     }
@@ -138,19 +136,19 @@ bool ZipArchive::takeDescriptor(const MemoryBlock& descriptor, std::uint64_t dat
   const bool atEnd = d->zipStream->Length() < signatureAt + kDescriptorWithNext;
   if (!atEnd) {
     const std::uint32_t next = descriptor.UInt32Value(kNextSignatureOffset);
-    if (next != ZipConfig::kLocalHeaderSignature && next != ZipConfig::kCentralHeaderSignature) {
+    if (next != ZipFormat::kLocalHeaderSignature && next != ZipFormat::kCentralHeaderSignature) {
       return false;
     }
   }
   const auto distance = static_cast<std::int64_t>(signatureAt - dataStart);
-  const std::uint32_t compressedSize = descriptor.UInt32Value(kDescriptorCompressedSizeOffset);
+  const std::uint32_t compressedSize = descriptor.UInt32Value(ZipFormat::kDescriptorCompressedSizeOffset);
   ZipEntry* target = &entry;
-  if (descriptor.Int32Value(kDescriptorCompressedSizeOffset) == distance ||
+  if (descriptor.Int32Value(ZipFormat::kDescriptorCompressedSizeOffset) == distance ||
       z_findPreviousEntry(compressedSize, static_cast<std::int64_t>(signatureAt), target)) {
     MemoryBlock& header = target->z_Header();
-    header.SetUInt32Value(ZipEntry::kCrcOffset, descriptor.UInt32Value(kDescriptorCrcOffset));
-    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, compressedSize);
-    header.SetUInt32Value(ZipEntry::kSizeOffset, descriptor.UInt32Value(kDescriptorSizeOffset));
+    header.SetUInt32Value(ZipFormat::kCentralCrcOffset, descriptor.UInt32Value(ZipFormat::kDescriptorCrcOffset));
+    header.SetUInt32Value(ZipFormat::kCentralCompressedSizeOffset, compressedSize);
+    header.SetUInt32Value(ZipFormat::kCentralSizeOffset, descriptor.UInt32Value(ZipFormat::kDescriptorSizeOffset));
     target->z_setDataEnd(ZipEntry::DataEnd::Recorded);
   } else {
     markUnconfirmed(entry, static_cast<std::uint64_t>(distance), ZipEntry::DataEnd::Measured);

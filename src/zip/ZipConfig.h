@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "zip/ZipFormat.h"
+
 namespace velmar::ZipConfig {
 
 // Renaming rules for ":" and "/" inside names; fixed for this program.
@@ -12,25 +14,9 @@ inline constexpr bool EmulateOSXRenaming = false;
 // Affects only how the writing side stores names.
 inline constexpr bool EnableZipIt2_2_2_UnicodeSupport = false;
 
-inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-inline constexpr std::uint32_t kEndOfCentralDirSignature = 0x06054B50;
-inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
-
-inline constexpr std::size_t kEndOfCentralDirSize = 22;
-inline constexpr std::size_t kDataDescriptorSize = 16;
-// Writers may leave out the descriptor's signature: CRC and sizes alone.
-inline constexpr std::size_t kUnsignedDataDescriptorSize = 12;
-
-// General purpose flag bit 3: CRC and sizes follow the data in a data descriptor.
-inline constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-// General purpose flag bit 11: the name (and comment) are UTF-8; without it
-// readers take them as DOS Latin US.
-inline constexpr std::uint16_t kUtf8NameFlag = 0x0800;
-
 // The central directory file header, field by field as on disk.
 struct LongFileHeader {
-  static constexpr std::size_t kSize = 46;
+  static constexpr std::size_t kSize = ZipFormat::kCentralHeaderSize;
 
   std::uint32_t signature = 0;
   std::uint16_t versionMadeBy = 0;
@@ -60,7 +46,7 @@ struct LongFileHeader {
 
 // The local file header, field by field as on disk.
 struct ShortFileHeader {
-  static constexpr std::size_t kSize = 30;
+  static constexpr std::size_t kSize = ZipFormat::kLocalHeaderSize;
 
   std::uint32_t signature = 0;
   std::uint16_t versionNeeded = 0;

@@ -9,25 +9,15 @@
 #include "platform/TextCompare.h"
 #include "platform/TextEncoding.h"
 #include "zip/DosTime.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
 namespace {
-
-constexpr std::uint16_t kEncryptedFlag = 0x0001;
-constexpr std::uint16_t kTextFileFlag = 0x0001;
-constexpr std::int32_t kMacScriptGiven = 0x80;
-constexpr std::int32_t kMacScriptMask = 0x7F;
-// The record's length fields are 16 bits wide.
-constexpr std::size_t kMaxStoredLength = 0xFFFF;
-
-// Local file header fields read here.
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kLocalNameLengthOffset = 26;
-constexpr std::size_t kLocalExtraLengthOffset = 28;
 
 constexpr const char* kBadLocalHeader =
     "Invalid Local File Header signature (archive appears to be severely corrupted)";
@@ -56,13 +46,14 @@ std::vector<std::string> splitRawPath(std::string_view name) {
 // local header is there.
 std::optional<std::string> readLocalExtraField(BinaryStream& stream, std::uint64_t offset) {
   stream.SetPosition(offset);
-  const MemoryBlock local = MemoryBlock::FromBytes(stream.Read(kLocalHeaderSize));
-  if (local.Size() < kLocalHeaderSize || local.UInt32Value(0) != ZipConfig::kLocalHeaderSignature) {
+  const MemoryBlock local = MemoryBlock::FromBytes(stream.Read(ZipFormat::kLocalHeaderSize));
+  if (local.Size() < ZipFormat::kLocalHeaderSize ||
+      local.UInt32Value(ZipFormat::kSignatureOffset) != ZipFormat::kLocalHeaderSignature) {
     return std::nullopt;
   }
-  const std::uint16_t nameLength = local.UInt16Value(kLocalNameLengthOffset);
-  const std::uint16_t extraLength = local.UInt16Value(kLocalExtraLengthOffset);
-  stream.SetPosition(offset + kLocalHeaderSize + nameLength);
+  const std::uint16_t nameLength = local.UInt16Value(ZipFormat::kLocalNameLengthOffset);
+  const std::uint16_t extraLength = local.UInt16Value(ZipFormat::kLocalExtraLengthOffset);
+  stream.SetPosition(offset + ZipFormat::kLocalHeaderSize + nameLength);
   return stream.Read(extraLength);
 }
 
@@ -112,7 +103,7 @@ void ZipEntry::setError(std::string message) {
 
 void ZipEntry::setStored(std::string_view name, std::string_view extraBytes, std::string_view comment) {
   for (const std::string_view part : {name, extraBytes, comment}) {
-    if (part.size() > kMaxStoredLength) {
+    if (part.size() > ZipFormat::kMaxFieldLength) {
       throw RuntimeError("Names, comments and extra fields hold at most 65535 bytes");
     }
   }
@@ -164,26 +155,30 @@ bool ZipEntry::SameRawPath(const std::string& rawPath) const {
 
 std::string ZipEntry::Comment() const { return d->textFromZip(storedComment()); }
 
-std::uint32_t ZipEntry::Size() const { return header.UInt32Value(kSizeOffset); }
+std::uint32_t ZipEntry::Size() const { return header.UInt32Value(ZipFormat::kCentralSizeOffset); }
 
-std::uint32_t ZipEntry::CompressedSize() const { return header.UInt32Value(kCompressedSizeOffset); }
+std::uint32_t ZipEntry::CompressedSize() const { return header.UInt32Value(ZipFormat::kCentralCompressedSizeOffset); }
 
-std::int32_t ZipEntry::CompressionMethod() const { return header.UInt16Value(kMethodOffset); }
+std::int32_t ZipEntry::CompressionMethod() const { return header.UInt16Value(ZipFormat::kCentralMethodOffset); }
 
-std::int32_t ZipEntry::OSMadeBy() const { return header.UInt8Value(kHostSystemOffset); }
+std::int32_t ZipEntry::OSMadeBy() const { return header.UInt8Value(ZipFormat::kCentralHostSystemOffset); }
 
-std::int32_t ZipEntry::ExternalFileAttributes() const { return header.Int32Value(kExternalAttributesOffset); }
+std::int32_t ZipEntry::ExternalFileAttributes() const {
+  return header.Int32Value(ZipFormat::kCentralExternalAttributesOffset);
+}
 
-std::uint32_t ZipEntry::CRC32() const { return header.UInt32Value(kCrcOffset); }
+std::uint32_t ZipEntry::CRC32() const { return header.UInt32Value(ZipFormat::kCentralCrcOffset); }
 
-std::uint32_t ZipEntry::LocalHeaderOffset() const { return header.UInt32Value(kLocalHeaderOffset); }
+std::uint32_t ZipEntry::LocalHeaderOffset() const { return header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset); }
 
 bool ZipEntry::SharesLocalHeader() const { return d->memberLayout.isShared(LocalHeaderOffset()); }
 
-bool ZipEntry::IsEncrypted() const { return (header.UInt16Value(kFlagsOffset) & kEncryptedFlag) != 0; }
+bool ZipEntry::IsEncrypted() const {
+  return (header.UInt16Value(ZipFormat::kCentralFlagsOffset) & ZipFormat::kEncryptedFlag) != 0;
+}
 
 bool ZipEntry::IsTextFile() const {
-  return (header.UInt16Value(kInternalAttributesOffset) & kTextFileFlag) != 0;
+  return (header.UInt16Value(ZipFormat::kCentralInternalAttributesOffset) & ZipFormat::kTextFileFlag) != 0;
 }
 
 bool ZipEntry::CanExtract() const {
@@ -200,7 +195,7 @@ std::shared_ptr<ZipExtraField> ZipEntry::ExtraField() {
   try {
     const std::uint64_t saved = stream.Position();
     const std::optional<std::string> raw =
-        readLocalExtraField(stream, header.UInt32Value(kLocalHeaderOffset));
+        readLocalExtraField(stream, header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset));
     stream.SetPosition(saved);
     if (!raw) {
       setError(kBadLocalHeader);
@@ -240,7 +235,8 @@ void ZipEntry::keepExtraObject(std::shared_ptr<ZipExtraField> field) {
 }
 
 std::optional<std::int64_t> ZipEntry::Time() const {
-  const DosDateTime dos{header.UInt16Value(kDosDateOffset), header.UInt16Value(kDosTimeOffset)};
+  const DosDateTime dos{header.UInt16Value(ZipFormat::kCentralDosDateOffset),
+                        header.UInt16Value(ZipFormat::kCentralDosTimeOffset)};
   if (dos.time == 0 && dos.date == 0) return std::nullopt;
   return localSeconds(dos);
 }
@@ -258,27 +254,27 @@ void ZipEntry::SetComment(const std::string& comment) {
 }
 
 void ZipEntry::SetExternalFileAttributes(std::int32_t value) {
-  header.SetInt32Value(kExternalAttributesOffset, value);
+  header.SetInt32Value(ZipFormat::kCentralExternalAttributesOffset, value);
 }
 
 void ZipEntry::SetOSMadeBy(std::int32_t value) {
-  header.SetUInt8Value(kHostSystemOffset, static_cast<std::uint8_t>(value));
+  header.SetUInt8Value(ZipFormat::kCentralHostSystemOffset, static_cast<std::uint8_t>(value));
 }
 
 void ZipEntry::SetTextFileFlag(bool isText) {
-  const std::uint16_t attributes = header.UInt16Value(kInternalAttributesOffset);
-  header.SetUInt16Value(kInternalAttributesOffset,
-                        isText ? attributes | kTextFileFlag : attributes & ~kTextFileFlag);
+  const std::uint16_t attributes = header.UInt16Value(ZipFormat::kCentralInternalAttributesOffset);
+  header.SetUInt16Value(ZipFormat::kCentralInternalAttributesOffset,
+                        isText ? attributes | ZipFormat::kTextFileFlag : attributes & ~ZipFormat::kTextFileFlag);
 }
 
 void ZipEntry::SetExtraFieldInCentralDir(std::shared_ptr<ZipExtraField> newExtra) {
   if (!newExtra) newExtra = d->emptyExtraField;
   const std::string bytes = newExtra->AsData();
-  if (bytes.size() > kMaxStoredLength) throw RuntimeError("An extra field holds at most 65535 bytes");
+  if (bytes.size() > ZipFormat::kMaxFieldLength) throw RuntimeError("An extra field holds at most 65535 bytes");
   newExtra->Lock();
   setStored(storedName(), bytes, storedComment());
   keepExtraObject(newExtra == d->emptyExtraField ? nullptr : std::move(newExtra));
-  header.SetUInt16Value(kExtraLengthOffset, static_cast<std::uint16_t>(bytes.size()));
+  header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, static_cast<std::uint16_t>(bytes.size()));
   d->dirty = true;
 }
 
@@ -312,8 +308,8 @@ void ZipEntry::z_setError(std::int32_t code) {
 
 void ZipEntry::z_adjustMacFilename(const std::string& macName, std::int32_t script, FolderItem& file) {
   const TextEncoding encoding =
-      (script & kMacScriptGiven) != 0
-          ? TextEncoding::FromBase(static_cast<std::uint32_t>(script & kMacScriptMask))
+      (script & MacBinaryLayout::kMacScriptGiven) != 0
+          ? TextEncoding::FromBase(static_cast<std::uint32_t>(script & MacBinaryLayout::kMacScriptMask))
           : TextEncoding::SystemFont();
   if (encoding.IsNull()) return;
   const std::string name = EncodedString::DefineEncoding(macName, encoding).ToUTF8();

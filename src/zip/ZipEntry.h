@@ -24,22 +24,6 @@ class ZipExtraField;
 // until the next failure) and return false or nothing.
 class ZipEntry {
  public:
-  // Offsets in the 46-byte central header block.
-  static constexpr std::size_t kHostSystemOffset = 5;
-  static constexpr std::size_t kFlagsOffset = 8;
-  static constexpr std::size_t kMethodOffset = 10;
-  static constexpr std::size_t kDosTimeOffset = 12;
-  static constexpr std::size_t kDosDateOffset = 14;
-  static constexpr std::size_t kCrcOffset = 16;
-  static constexpr std::size_t kCompressedSizeOffset = 20;
-  static constexpr std::size_t kSizeOffset = 24;
-  static constexpr std::size_t kNameLengthOffset = 28;
-  static constexpr std::size_t kExtraLengthOffset = 30;
-  static constexpr std::size_t kCommentLengthOffset = 32;
-  static constexpr std::size_t kInternalAttributesOffset = 36;
-  static constexpr std::size_t kExternalAttributesOffset = 38;
-  static constexpr std::size_t kLocalHeaderOffset = 42;
-
   // The size the damaged-archive scan shows for a member whose data end it
   // could not confirm (see DataEnd); anywhere else it is a size like any other.
   static constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;

@@ -11,6 +11,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
+#include "platform/UnixModeBits.h"
 #include "streams/FileWriter.h"
 #include "streams/OrvoFolderItem.h"
 #include "streams/RsrcForkWriter.h"
@@ -18,25 +19,12 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::uint16_t kFileTypeMask = 0xF000;
-constexpr std::uint16_t kSymlinkType = 0xA000;
-constexpr std::uint16_t kPermissionMask = 0xFFF;
-// Like Info-ZIP unzip by default, an archive never grants set-user-ID or
-// set-group-ID: extraction often runs with rights the archive's maker lacks.
-constexpr std::uint16_t kSetIdBits = 06000;
-constexpr std::uint16_t kExecuteBits = 0111;
-constexpr std::int32_t kHiddenAttribute = 0x2;
-// Hosts whose external attributes carry the MS-DOS hidden bit, and those
-// whose high half carries a Unix mode.
-constexpr std::int32_t kHostMSDOS = 0;
-constexpr std::int32_t kHostUnix = 3;
-constexpr std::int32_t kHostNTFS = 11;
-constexpr std::int32_t kHostMacOSX = 7;
 // The longest target the system can store in a link.
 constexpr std::size_t kMaxLinkTarget = PATH_MAX - 1;
 // The kernel gives up after as many links.
@@ -130,12 +118,14 @@ void setLinkModificationDate(const FolderItem& link, std::int64_t seconds) {
   utimensat(AT_FDCWD, link.AbsolutePath().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// Hosts whose external attributes carry the MS-DOS hidden bit, and those
+// whose high half carries a Unix mode.
 bool hostSetsHiddenBit(std::int32_t host) {
-  return host == kHostMSDOS || host == kHostUnix || host == kHostNTFS;
+  return host == ZipFormat::kHostMSDOS || host == ZipFormat::kHostUnix || host == ZipFormat::kHostNTFS;
 }
 
 bool hostSetsUnixMode(std::int32_t host) {
-  return hostSetsHiddenBit(host) || host == kHostMacOSX;
+  return hostSetsHiddenBit(host) || host == ZipFormat::kHostMacOSX;
 }
 
 }  // namespace
@@ -197,7 +187,7 @@ bool ZipEntry::ExtractWithin(const FolderItem& destination, const FolderItem& bo
   return guarded(false, [&] {
     if (destination.IsNull() && !options.keepPartial) return refuse("No destination given");
     const std::uint16_t mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
-    const bool isLink = !isFolder && (mode & kFileTypeMask) == kSymlinkType;
+    const bool isLink = !isFolder && (mode & UnixModeBits::kFileTypeMask) == UnixModeBits::kSymlinkType;
     UnzipRequest request{
         .macDetect = options.withMacData, .headerOnly = isFolder, .ignoreBadMacData = options.ignoreBadMacData};
     UnzipFindings found;
@@ -370,15 +360,17 @@ void ZipEntry::applyAttributes(FolderItem& destination, const std::optional<Memo
     }
   }
   const std::int32_t host = OSMadeBy();
-  if (hostSetsHiddenBit(host) && (ExternalFileAttributes() & kHiddenAttribute) != 0) {
+  if (hostSetsHiddenBit(host) && (ExternalFileAttributes() & ZipFormat::kHiddenAttribute) != 0) {
     destination.SetVisible(false);
   }
   const auto mode = static_cast<std::uint16_t>(ZipArchiveData::ShiftRight16(ExternalFileAttributes()));
   OrvoFolderItem item(destination);
-  if ((mode & kPermissionMask) != 0 && hostSetsUnixMode(host)) {
-    item.SetUnixPermissions(mode & ~kSetIdBits);
+  if ((mode & UnixModeBits::kPermissionMask) != 0 && hostSetsUnixMode(host)) {
+    // Like Info-ZIP unzip by default, an archive never grants set-user-ID or
+    // set-group-ID: extraction often runs with rights the archive's maker lacks.
+    item.SetUnixPermissions(mode & ~UnixModeBits::kSetIdBits);
   } else if (markExecutables && !isFolder && !IsTextFile()) {
-    item.SetUnixPermissions(item.UnixPermissions() | kExecuteBits);
+    item.SetUnixPermissions(item.UnixPermissions() | UnixModeBits::kExecuteBits);
   }
 }
 

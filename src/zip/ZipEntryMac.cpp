@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AppleDoubleLayout.h"
 #include "platform/Crc16.h"
 #include "platform/Exceptions.h"
 #include "zip/MacBinaryLayout.h"
@@ -22,23 +23,6 @@ using namespace MacBinaryLayout;
 constexpr std::uint8_t kMacBinaryIIIMaxVersion = kMacBinaryIIIVersion;
 constexpr std::uint8_t kMacBinaryIMaxNameLength = 31;
 constexpr std::uint8_t kFinderFlagsHighMask = 0xEE;
-
-// AppleDouble file, big-endian: magic, version, filler, entry count, then
-// 12-byte descriptors (id, offset from the file start, length).
-constexpr std::uint32_t kAppleDoubleMagic = 0x00051607;
-constexpr std::size_t kAppleDoubleEntryCountOffset = 24;
-constexpr std::size_t kAppleDoubleHeaderSize = 26;
-constexpr std::size_t kDescriptorSize = 12;
-constexpr std::size_t kDescriptorDataOffset = 4;
-constexpr std::size_t kDescriptorLengthOffset = 8;
-constexpr std::uint32_t kResourceForkId = 2;
-constexpr std::uint32_t kFinderInfoId = 9;
-// Finder info: 16 bytes FInfo (type, creator, flags, location, folder) as in
-// the MacBinary header, then 16 bytes FXInfo with script and extended flags at 8.
-constexpr std::uint64_t kFinderInfoLength = 32;
-constexpr std::size_t kFInfoLength = 16;
-constexpr std::size_t kFinderInfoScriptOffset = 24;
-constexpr std::size_t kFinderInfoExtendedFlagsOffset = 25;
 
 MemoryBlock bigEndianCopy(const MemoryBlock& block) {
   MemoryBlock copy = block;
@@ -61,8 +45,7 @@ std::uint32_t macDateOfUnixTime(std::int32_t unixSeconds) {
 // Where the resource fork starts: after the header and the data fork padded
 // to a multiple of 128 bytes.
 std::int64_t resourceForkStart(std::uint32_t dataForkLength) {
-  return (static_cast<std::int64_t>(dataForkLength) + 2 * kMacHeaderSize - 1) &
-         -static_cast<std::int64_t>(kMacHeaderSize);
+  return static_cast<std::int64_t>(kMacHeaderSize + paddedToMacBlock(dataForkLength));
 }
 
 bool codesAreZero(const MemoryBlock& header) {
@@ -108,34 +91,35 @@ bool ZipEntry::z_unzipMBHdr(bool appleDouble, const std::string& bytes,
   MemoryBlock& header = macHeader.emplace(std::move(b));
   MemoryBlock a = MemoryBlock::FromBytes(bytes);
   a.SetLittleEndian(false);
-  if (a.Size() < kAppleDoubleHeaderSize || a.UInt32Value(0) != kAppleDoubleMagic) {
+  if (a.Size() < AppleDoubleLayout::kHeaderSize || a.UInt32Value(0) != AppleDoubleLayout::kMagic) {
     setError("Invalid AppleDouble header");
     return false;
   }
   // Descriptors beyond the bytes given end the walk quietly.
-  std::int32_t count = a.Int16Value(kAppleDoubleEntryCountOffset);
-  for (std::size_t pos = kAppleDoubleHeaderSize; count > 0 && a.Size() >= pos + kDescriptorSize;
-       --count, pos += kDescriptorSize) {
+  std::int32_t count = a.Int16Value(AppleDoubleLayout::kEntryCountOffset);
+  for (std::size_t pos = AppleDoubleLayout::kHeaderSize;
+       count > 0 && a.Size() >= pos + AppleDoubleLayout::kDescriptorSize;
+       --count, pos += AppleDoubleLayout::kDescriptorSize) {
     std::uint32_t id = a.UInt32Value(pos);
-    std::uint32_t entryOffset = a.UInt32Value(pos + kDescriptorDataOffset);
-    std::uint32_t entryLength = a.UInt32Value(pos + kDescriptorLengthOffset);
-    if (id == kFinderInfoId) {
-      if (entryLength < kFinderInfoLength) {
+    std::uint32_t entryOffset = a.UInt32Value(pos + AppleDoubleLayout::kDescriptorDataOffset);
+    std::uint32_t entryLength = a.UInt32Value(pos + AppleDoubleLayout::kDescriptorLengthOffset);
+    if (id == AppleDoubleLayout::kFinderInfoId) {
+      if (entryLength < AppleDoubleLayout::kFinderInfoSize) {
         setError("Invalid AppleDouble FInfo entry");
         return false;
       }
-      if (a.Size() < entryOffset + kFinderInfoLength) {
+      if (a.Size() < entryOffset + AppleDoubleLayout::kFinderInfoSize) {
         setError("Inaccessible AppleDouble FInfo entry");
         return false;
       }
-      header.SetStringValue(kMacTypeOffset, a.StringValue(entryOffset, kFInfoLength));
-      header.SetUInt8Value(kMacScriptOffset, a.UInt8Value(entryOffset + kFinderInfoScriptOffset));
+      header.SetStringValue(kMacTypeOffset, a.StringValue(entryOffset, AppleDoubleLayout::kFInfoSize));
+      header.SetUInt8Value(kMacScriptOffset, a.UInt8Value(entryOffset + AppleDoubleLayout::kScriptOffset));
       header.SetUInt8Value(kMacExtendedFlagsOffset,
-                           a.UInt8Value(entryOffset + kFinderInfoExtendedFlagsOffset));
+                           a.UInt8Value(entryOffset + AppleDoubleLayout::kExtendedFlagsOffset));
       // FInfo holds the flags as one 16-bit word; the header splits it.
       header.SetUInt8Value(kMacFinderFlagsLowOffset, header.UInt8Value(kMacZeroFillOffset));
       header.SetUInt8Value(kMacZeroFillOffset, 0);
-    } else if (id == kResourceForkId) {
+    } else if (id == AppleDoubleLayout::kResourceForkId) {
       offset = entryOffset;
       header.SetUInt32Value(kMacRsrcLengthOffset, entryLength);
     }

@@ -5,15 +5,18 @@
 #include <string>
 #include <utility>
 
+#include "platform/AppleDoubleLayout.h"
 #include "platform/BinaryStream.h"
 #include "platform/Crc32.h"
 #include "platform/Yield.h"
 #include "platform/ZStream.h"
 #include "streams/SeqDataOutputStream.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipBinaryStreamReader.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipMemberLayout.h"
 #include "zip/ZipProgressNotifier.h"
 
@@ -21,20 +24,11 @@ namespace velmar {
 
 namespace {
 
-constexpr std::uint16_t kEncryptedFlag = 0x0001;
-constexpr std::int32_t kStored = 0;
-constexpr std::int32_t kDeflated = 8;
-
 constexpr const char* kEndNotFound = "Incomplete (no data descriptor ends the stored data)";
 
 constexpr std::int64_t kMinChunkSize = 2048;
-// Mac headers: the MacBinary header, and how much of an AppleDouble file
-// the header parser sees.
-constexpr std::int64_t kMacBinaryHeaderSize = 128;
+// How much of an AppleDouble file the header parser sees.
 constexpr std::int64_t kAppleDoubleHeaderRead = 256;
-constexpr std::uint32_t kAppleDoubleMinSize = 26;
-constexpr std::size_t kMacDataForkLengthOffset = 83;
-constexpr std::size_t kMacRsrcForkLengthOffset = 87;
 
 // Deflate expands at most about 1032 to 1; a header claiming more than the
 // compressed bytes can give is not believed when an output is sized ahead.
@@ -165,21 +159,22 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
   } else {
     mMacBinaryDetection = mMacDetect && !mEntry.hasAppleDoubleEntry;
     // The local size decides, before a data descriptor replaces it.
-    if (mMacBinaryDetection && mLocal.uncompressedSize < kMacBinaryHeaderSize) {
+    if (mMacBinaryDetection && mLocal.uncompressedSize < MacBinaryLayout::kMacHeaderSize) {
       if (mHeaderOnly) return true;
       mMacBinaryDetection = false;
     }
   }
-  if ((mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0) {
+  if ((mLocal.flags & ZipFormat::kDataDescriptorFlag) != 0) {
     takeCentralValues();
-    if (mAppleDoubleMode && mLocal.uncompressedSize < kAppleDoubleMinSize) {
+    if (mAppleDoubleMode && mLocal.uncompressedSize < AppleDoubleLayout::kHeaderSize) {
       if (mHeaderOnly) return true;
-      return fail("The AppleDouble header is too short (<" + std::to_string(kAppleDoubleMinSize) + " bytes)");
+      return fail("The AppleDouble header is too short (<" + std::to_string(AppleDoubleLayout::kHeaderSize) +
+                  " bytes)");
     }
   }
   if (!headersMatch()) return fail("File Headers mismatch");
   if (!endsBeforeNextPart()) return fail(ZipMemberLayout::kOverlapMessage);
-  if ((mLocal.flags & kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
+  if ((mLocal.flags & ZipFormat::kEncryptedFlag) != 0) return fail("Unsupported format (encrypted)");
   if (!openSource() || !openDataOutput() || !copyData()) return false;
 
   checkStoredData();
@@ -190,7 +185,7 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
   closeOutputs();
   extractCompanion();
   if (mSizeUnknown) {
-    mEntry.header.SetUInt32Value(kSizeOffset, static_cast<std::uint32_t>(mConsumed));
+    mEntry.header.SetUInt32Value(ZipFormat::kCentralSizeOffset, static_cast<std::uint32_t>(mConsumed));
   }
 
   if (mAbort) {
@@ -206,14 +201,14 @@ bool ZipEntry::Unzipper::run(bool& aborted) {
 }
 
 bool ZipEntry::Unzipper::readLocalHeader() {
-  const std::uint64_t offset = mEntry.header.UInt32Value(kLocalHeaderOffset);
+  const std::uint64_t offset = mEntry.header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
   mStream->SetPosition(offset);
   // On the stack: a string of this size would cost an allocation per member.
   // A header cut short by the end of the archive reads as zeros.
   std::array<char, ZipConfig::ShortFileHeader::kSize> raw{};
   mStream->Read(raw.data(), raw.size());
   mLocal.SetStringValue(true, std::string_view(raw.data(), raw.size()));
-  if (mLocal.signature != ZipConfig::kLocalHeaderSignature) {
+  if (mLocal.signature != ZipFormat::kLocalHeaderSignature) {
     return fail("Invalid Local File Header signature (archive appears to be severely corrupted)");
   }
   mDataStart = offset + ZipConfig::ShortFileHeader::kSize + mLocal.nameLength + mLocal.extraLength;
@@ -236,7 +231,7 @@ void ZipEntry::Unzipper::takeCentralValues() {
 
 bool ZipEntry::Unzipper::headersMatch() const {
   const MemoryBlock& central = mEntry.header;
-  const std::uint16_t centralFlags = central.UInt16Value(kFlagsOffset);
+  const std::uint16_t centralFlags = central.UInt16Value(ZipFormat::kCentralFlagsOffset);
   const bool flagsMatch =
       centralFlags == mLocal.flags || mData.isFakeEntry(central, static_cast<std::int32_t>(mLocal.flags));
   return mEntry.CompressionMethod() == mLocal.method && mEntry.CRC32() == mLocal.crc32 &&
@@ -249,22 +244,22 @@ bool ZipEntry::Unzipper::headersMatch() const {
 // checked here, against where the next member or the directory starts.
 bool ZipEntry::Unzipper::endsBeforeNextPart() const {
   const std::optional<std::uint64_t> next =
-      mData.memberLayout.nextStart(mEntry.header.UInt32Value(kLocalHeaderOffset));
-  const bool withDescriptor = (mLocal.flags & ZipConfig::kDataDescriptorFlag) != 0;
-  const std::uint64_t descriptor = withDescriptor ? ZipConfig::kUnsignedDataDescriptorSize : 0;
+      mData.memberLayout.nextStart(mEntry.header.UInt32Value(ZipFormat::kCentralLocalHeaderOffset));
+  const bool withDescriptor = (mLocal.flags & ZipFormat::kDataDescriptorFlag) != 0;
+  const std::uint64_t descriptor = withDescriptor ? ZipFormat::kUnsignedDataDescriptorSize : 0;
   return !next || mDataStart + mCompressedSize + descriptor <= *next;
 }
 
 bool ZipEntry::Unzipper::openSource() {
   mSizeUnknown = mEntry.dataEnd != DataEnd::Recorded;
   mChunkSize = std::max<std::int64_t>(kMinChunkSize, mData.copyChunkSize);
-  if (mLocal.method == kStored) {
+  if (mLocal.method == ZipFormat::kMethodStored) {
     // A stored member holds exactly its compressed bytes.
     if (mSizeUnknown) mSize = mCompressedSize;
     mStoredLeft = mCompressedSize;
     return true;
   }
-  if (mLocal.method != kDeflated) {
+  if (mLocal.method != ZipFormat::kMethodDeflated) {
     return fail("Unsupported compression method (" + std::to_string(mLocal.method) + ")");
   }
   if (mSizeUnknown) measureInflated();
@@ -401,7 +396,7 @@ ZipEntry::Unzipper::Next ZipEntry::Unzipper::chooseRequest(std::int64_t& n) {
   if (mAppleDoubleMode) {
     n = std::min(mRemaining, kAppleDoubleHeaderRead);
   } else if (mMacBinaryDetection) {
-    n = kMacBinaryHeaderSize;
+    n = static_cast<std::int64_t>(MacBinaryLayout::kMacHeaderSize);
   }
   return Next::Go;
 }
@@ -437,7 +432,7 @@ ZipEntry::Unzipper::Next ZipEntry::Unzipper::takeMacHeader(std::int64_t n, std::
   }
   if (!mMacHeader) return Next::Go;  // no header: ordinary data
 
-  const std::int64_t rsrcLength = macHeaderValue(*mMacHeader, kMacRsrcForkLengthOffset);
+  const std::int64_t rsrcLength = macHeaderValue(*mMacHeader, MacBinaryLayout::kMacRsrcLengthOffset);
   if (appleDouble && mHeaderOffset > 0 && mHeaderOffset < static_cast<std::int64_t>(bytes.size())) {
     // Resource fork bytes that came with the header; a fork that ends inside
     // them is cut there.
@@ -445,7 +440,7 @@ ZipEntry::Unzipper::Next ZipEntry::Unzipper::takeMacHeader(std::int64_t n, std::
   }
   bytes.clear();
   mMacLayout = true;
-  mDataForkCounter = macHeaderValue(*mMacHeader, kMacDataForkLengthOffset);
+  mDataForkCounter = macHeaderValue(*mMacHeader, MacBinaryLayout::kMacDataLengthOffset);
   mRsrcForkCounter = rsrcLength - static_cast<std::int64_t>(mCarry.size());
   if (mRemaining < mHeaderOffset + mRsrcForkCounter) return Next::LeaveLoop;
   if (mCarry.empty() || mHeaderOnly) return Next::Go;
@@ -521,7 +516,7 @@ void ZipEntry::Unzipper::extractCompanion() {
       mFailed = true;
     }
   } else if (mMacHeader) {
-    setMacHeaderValue(*mMacHeader, kMacDataForkLengthOffset, static_cast<std::uint32_t>(mConsumed));
+    setMacHeaderValue(*mMacHeader, MacBinaryLayout::kMacDataLengthOffset, static_cast<std::uint32_t>(mConsumed));
   }
 }
 

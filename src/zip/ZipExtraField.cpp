@@ -6,18 +6,17 @@
 #include "platform/EncodedString.h"
 #include "platform/Exceptions.h"
 #include "zip/ZipArchiveData.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::size_t kBlockHeaderSize = 4;  // id (16 bits), data size (16 bits)
-constexpr std::string_view kZipItSignature = "ZPIT";
-// A lone UX block: id 0x5855 and data size 8 read as one 32-bit value, then
-// access and modification time.
-constexpr std::uint32_t kLoneUXHeader = 0x00085855;
-constexpr std::size_t kLoneUXSize = 12;
-constexpr std::size_t kTypeCreatorSize = 8;
+using namespace ZipFormat;
+
+// A lone UX block: the block header read as one 32-bit value, then the times.
+constexpr std::uint32_t kLoneUXHeader = (static_cast<std::uint32_t>(kUnixUXDataSize) << 16) | kUnixUXId;
+constexpr std::size_t kLoneUXSize = kExtraBlockHeaderSize + kUnixUXDataSize;
 
 }  // namespace
 
@@ -30,21 +29,21 @@ ZipExtraField::ZipExtraField(std::weak_ptr<const ZipArchiveData> d, std::string_
     throw OutOfMemoryError("No memory for an extra field");
   }
   const std::size_t length = data->Size();
-  for (std::size_t pos = 0; pos + kBlockHeaderSize < length;) {
-    const std::uint16_t size = data->UInt16Value(pos + 2);
-    const std::size_t next = pos + size + kBlockHeaderSize;
+  for (std::size_t pos = 0; pos + kExtraBlockHeaderSize < length;) {
+    const std::uint16_t size = data->UInt16Value(pos + kExtraBlockSizeOffset);
+    const std::size_t next = pos + size + kExtraBlockHeaderSize;
     if (size < 1 || next > length) break;
-    const std::uint16_t id = data->UInt16Value(pos);
-    if (size > 11 && (id == kZipItLongId || id == kZipItShortId) &&
-        data->StringValue(pos + kBlockHeaderSize, kZipItSignature.size()) == kZipItSignature) {
+    const std::uint16_t id = data->UInt16Value(pos + kExtraBlockIdOffset);
+    if (size >= kZipItShortDataSize && (id == kZipItLongId || id == kZipItShortId) &&
+        data->StringValue(pos + kExtraBlockHeaderSize, kZipItSignature.size()) == kZipItSignature) {
       zpit_rec = static_cast<std::int32_t>(pos);
     }
     pos = next;
   }
-  if (zpit_rec < 0 && length == kLoneUXSize && data->UInt32Value(0) == kLoneUXHeader) {
+  if (zpit_rec < 0 && length == kLoneUXSize && data->UInt32Value(kExtraBlockIdOffset) == kLoneUXHeader) {
     hasUXonly = true;
-    accTime = data->Int32Value(4);
-    modTime = data->Int32Value(8);
+    accTime = data->Int32Value(kUnixUXAccessTimeOffset);
+    modTime = data->Int32Value(kUnixUXModificationTimeOffset);
   }
 }
 
@@ -53,22 +52,22 @@ std::string ZipExtraField::AsData() const { return data ? data->Bytes() : std::s
 bool ZipExtraField::GetTypeCreatorName(std::string& type, std::string& creator, std::string& name) const {
   if (!data || zpit_rec < 0) return false;
   const auto pos = static_cast<std::size_t>(zpit_rec);
-  const std::uint16_t id = data->UInt16Value(pos);
-  const std::uint16_t size = data->UInt16Value(pos + 2);
-  const std::size_t blockEnd = pos + kBlockHeaderSize + size;
-  std::size_t typeAt = pos + 8;
+  const std::uint16_t id = data->UInt16Value(pos + kExtraBlockIdOffset);
+  const std::uint16_t size = data->UInt16Value(pos + kExtraBlockSizeOffset);
+  const std::size_t blockEnd = pos + kExtraBlockHeaderSize + size;
+  std::size_t typeAt = pos + kZipItAfterSignatureOffset;
   std::optional<std::string> macName;
-  if (id == kZipItLongId && size > 12) {
-    const std::uint8_t nameLength = data->UInt8Value(pos + 8);
-    if (pos + 9 + nameLength > blockEnd) return false;
-    macName = data->StringValue(pos + 9, nameLength);
+  if (id == kZipItLongId && size > kZipItShortDataSize) {
+    const std::uint8_t nameLength = data->UInt8Value(pos + kZipItAfterSignatureOffset);
+    if (pos + kZipItAfterSignatureOffset + 1 + nameLength > blockEnd) return false;
+    macName = data->StringValue(pos + kZipItAfterSignatureOffset + 1, nameLength);
     typeAt += nameLength + 1u;
   } else if (id != kZipItShortId) {
     return false;
   }
-  if (typeAt + kTypeCreatorSize > blockEnd) return false;
-  type = data->StringValue(typeAt, 4);
-  creator = data->StringValue(typeAt + 4, 4);
+  if (typeAt + 2 * MacBinaryLayout::kMacCodeLength > blockEnd) return false;
+  type = data->StringValue(typeAt, MacBinaryLayout::kMacCodeLength);
+  creator = data->StringValue(typeAt + MacBinaryLayout::kMacCodeLength, MacBinaryLayout::kMacCodeLength);
   if (macName) {
     const std::shared_ptr<const ZipArchiveData> archive = d.lock();
     name = archive ? archive->textFromZip(*macName) : *macName;

@@ -16,10 +16,6 @@ class ZipArchiveData;
 // of them (a ZipIt Macintosh block, or a lone Info-ZIP Unix UX block).
 class ZipExtraField {
  public:
-  static constexpr std::uint16_t kZipItLongId = 0x2605;
-  static constexpr std::uint16_t kZipItShortId = 0x2705;
-  static constexpr std::uint16_t kUnixUXId = 0x5855;
-
   ZipExtraField(std::weak_ptr<const ZipArchiveData> d, std::string_view raw);
 
   // The raw bytes; empty when there are none.

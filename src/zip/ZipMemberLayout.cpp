@@ -8,12 +8,12 @@
 #include "platform/Yield.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::uint64_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
 constexpr std::uint64_t kNothingFollows = std::numeric_limits<std::uint64_t>::max();
 
 // A field of a central record read straight from its bytes, for what runs on
@@ -22,35 +22,36 @@ constexpr std::uint64_t kNothingFollows = std::numeric_limits<std::uint64_t>::ma
 // like every ZIP record.
 template <typename T>
 T recordField(const MemoryBlock& header, std::size_t offset) {
-  static_assert(ZipEntry::kLocalHeaderOffset + 4 == ZipConfig::LongFileHeader::kSize);
+  static_assert(ZipFormat::kCentralLocalHeaderOffset + 4 == ZipFormat::kCentralHeaderSize);
   return loadInteger<T>(header.Data() + offset, true);
 }
 
 std::uint32_t localHeaderOffsetOf(const MemoryBlock& header) {
-  return recordField<std::uint32_t>(header, ZipEntry::kLocalHeaderOffset);
+  return recordField<std::uint32_t>(header, ZipFormat::kCentralLocalHeaderOffset);
 }
 
 bool hasDescriptorFlag(const MemoryBlock& header) {
-  return (recordField<std::uint16_t>(header, ZipEntry::kFlagsOffset) & ZipConfig::kDataDescriptorFlag) != 0;
+  return (recordField<std::uint16_t>(header, ZipFormat::kCentralFlagsOffset) & ZipFormat::kDataDescriptorFlag) != 0;
 }
 
 // The local extra field, which may differ from the central one, is left to
 // extraction, which reads the local header.
 std::uint64_t leastEndOf(const MemoryBlock& header, std::uint32_t start) {
-  return start + kLocalHeaderSize + recordField<std::uint16_t>(header, ZipEntry::kNameLengthOffset) +
-         recordField<std::uint32_t>(header, ZipEntry::kCompressedSizeOffset);
+  return start + ZipFormat::kLocalHeaderSize + recordField<std::uint16_t>(header, ZipFormat::kCentralNameLengthOffset) +
+         recordField<std::uint32_t>(header, ZipFormat::kCentralCompressedSizeOffset);
 }
 
 // The two records describe the same data: AddFakeDuplicate copies a record
 // with only the data-descriptor flag added.
 bool sameData(const MemoryBlock& a, const MemoryBlock& b) {
   const auto flagsBeyondDescriptor = [](const MemoryBlock& header) {
-    return header.UInt16Value(ZipEntry::kFlagsOffset) | ZipConfig::kDataDescriptorFlag;
+    return header.UInt16Value(ZipFormat::kCentralFlagsOffset) | ZipFormat::kDataDescriptorFlag;
   };
-  return a.UInt16Value(ZipEntry::kMethodOffset) == b.UInt16Value(ZipEntry::kMethodOffset) &&
-         a.UInt32Value(ZipEntry::kCrcOffset) == b.UInt32Value(ZipEntry::kCrcOffset) &&
-         a.UInt32Value(ZipEntry::kCompressedSizeOffset) == b.UInt32Value(ZipEntry::kCompressedSizeOffset) &&
-         a.UInt32Value(ZipEntry::kSizeOffset) == b.UInt32Value(ZipEntry::kSizeOffset) &&
+  return a.UInt16Value(ZipFormat::kCentralMethodOffset) == b.UInt16Value(ZipFormat::kCentralMethodOffset) &&
+         a.UInt32Value(ZipFormat::kCentralCrcOffset) == b.UInt32Value(ZipFormat::kCentralCrcOffset) &&
+         a.UInt32Value(ZipFormat::kCentralCompressedSizeOffset) ==
+             b.UInt32Value(ZipFormat::kCentralCompressedSizeOffset) &&
+         a.UInt32Value(ZipFormat::kCentralSizeOffset) == b.UInt32Value(ZipFormat::kCentralSizeOffset) &&
          flagsBeyondDescriptor(a) == flagsBeyondDescriptor(b);
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/Window1TestSupport.h"
 #include "support/qt/LoopbackUpdateServer.h"
 #include "views/DirViewList.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar::test {
 namespace {
@@ -13,11 +14,10 @@ namespace {
 // Where the central directory of an archive without comment starts: the
 // members' local headers and data lie before it.
 std::size_t membersEnd(const std::string& archive) {
-  constexpr std::size_t kEndRecordSize = 22;
-  constexpr std::size_t kDirectoryStartOffset = 16;
-  const auto* end = reinterpret_cast<const unsigned char*>(archive.data() + archive.size() - kEndRecordSize);
+  const auto* end =
+      reinterpret_cast<const unsigned char*>(archive.data() + archive.size() - ZipFormat::kEndOfCentralDirSize);
   std::size_t start = 0;
-  for (int i = 3; i >= 0; --i) start = start << 8 | end[kDirectoryStartOffset + i];
+  for (int i = 3; i >= 0; --i) start = start << 8 | end[ZipFormat::kEndDirectoryStartOffset + i];
   return start;
 }
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/AppleDoubleLayout.h"
 #include "platform/MemoryBlock.h"
 #include "support/ZipFixture.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
@@ -13,15 +15,13 @@
 namespace velmar::testing {
 namespace {
 
-constexpr std::size_t kMacHeaderSize = 128;
-constexpr std::size_t kAppleDoubleDescriptorsEnd = 26 + 2 * 12;
+constexpr std::size_t kAppleDoubleDescriptorsEnd =
+    AppleDoubleLayout::kHeaderSize + 2 * AppleDoubleLayout::kDescriptorSize;
 
 std::string fourBytes(std::string code) {
   code.resize(4, '\0');
   return code;
 }
-
-std::size_t paddedTo128(std::size_t length) { return (length + 127) / 128 * 128; }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ std::string withMacBinaryCrc(std::string header) {
 
 std::string macBinaryHeader(const MacBinaryFields& fields) {
   if (fields.name.size() > 63) throw std::invalid_argument("MacBinary names hold 63 bytes");
-  MemoryBlock block(kMacHeaderSize);
+  MemoryBlock block(MacBinaryLayout::kMacHeaderSize);
   block.SetLittleEndian(false);
   block.SetUInt8Value(1, static_cast<std::uint8_t>(fields.name.size()));  // name length
   block.SetStringValue(2, fields.name);
@@ -72,7 +72,7 @@ std::string macBinaryFile(MacBinaryFields fields, const std::string& dataFork,
   fields.dataLength = static_cast<std::uint32_t>(dataFork.size());
   fields.rsrcLength = static_cast<std::uint32_t>(rsrcFork.size());
   std::string paddedData = dataFork;
-  paddedData.resize(paddedTo128(dataFork.size()), '\0');
+  paddedData.resize(MacBinaryLayout::paddedToMacBlock(dataFork.size()), '\0');
   return macBinaryHeader(fields) + paddedData + rsrcFork;
 }
 
@@ -117,11 +117,11 @@ std::vector<std::shared_ptr<ZipEntry>> centralEntries(const std::shared_ptr<ZipA
   while (pos + ZipConfig::LongFileHeader::kSize <= archive.size()) {
     MemoryBlock header = MemoryBlock::FromBytes(
         std::string_view(archive).substr(pos, ZipConfig::LongFileHeader::kSize));
-    if (header.UInt32Value(0) != ZipConfig::kCentralHeaderSignature) break;
+    if (header.UInt32Value(0) != ZipFormat::kCentralHeaderSignature) break;
     std::size_t nameAt = pos + ZipConfig::LongFileHeader::kSize;
-    std::size_t extraAt = nameAt + header.UInt16Value(ZipEntry::kNameLengthOffset);
-    std::size_t commentAt = extraAt + header.UInt16Value(ZipEntry::kExtraLengthOffset);
-    std::size_t end = commentAt + header.UInt16Value(ZipEntry::kCommentLengthOffset);
+    std::size_t extraAt = nameAt + header.UInt16Value(ZipFormat::kCentralNameLengthOffset);
+    std::size_t commentAt = extraAt + header.UInt16Value(ZipFormat::kCentralExtraLengthOffset);
+    std::size_t end = commentAt + header.UInt16Value(ZipFormat::kCentralCommentLengthOffset);
     std::shared_ptr<ZipExtraField> extra;
     if (commentAt > extraAt) {
       extra = std::make_shared<ZipExtraField>(d, archive.substr(extraAt, commentAt - extraAt));

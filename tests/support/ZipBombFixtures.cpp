@@ -45,7 +45,7 @@ std::string recordsSharingOneMember(bool flagCopies) {
     FixtureMember copy = member(name, "shared data", 0);
     copy.tweak = [flagCopies](ZipConfig::ShortFileHeader&, ZipConfig::LongFileHeader& central) {
       central.localHeaderOffset = 0;
-      if (flagCopies) central.flags |= ZipConfig::kDataDescriptorFlag;
+      if (flagCopies) central.flags |= ZipFormat::kDataDescriptorFlag;
     };
     fixture.add(copy);
   }

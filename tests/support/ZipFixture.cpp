@@ -72,7 +72,7 @@ std::string ZipFixture::bytes() const {
   for (const FixtureMember& m : mMembers) {
     const std::string stored = m.method == 8 ? deflateRaw(m.data) : m.data;
     ZipConfig::ShortFileHeader local;
-    local.signature = ZipConfig::kLocalHeaderSignature;
+    local.signature = ZipFormat::kLocalHeaderSignature;
     local.versionNeeded = m.versionNeeded;
     local.flags = static_cast<std::uint16_t>(m.flags | (m.dataDescriptor ? 8 : 0));
     local.method = m.method;
@@ -85,7 +85,7 @@ std::string ZipFixture::bytes() const {
     local.extraLength = static_cast<std::uint16_t>(m.localExtra.size());
 
     ZipConfig::LongFileHeader central;
-    central.signature = ZipConfig::kCentralHeaderSignature;
+    central.signature = ZipFormat::kCentralHeaderSignature;
     central.versionMadeBy = m.versionMadeBy;
     central.versionNeeded = local.versionNeeded;
     central.flags = local.flags;
@@ -113,14 +113,14 @@ std::string ZipFixture::bytes() const {
     mLocalOffsets.push_back(archive.size());
     archive += local.StringValue(true) + m.name + m.localExtra + stored;
     if (m.dataDescriptor) {
-      archive += le32(ZipConfig::kDataDescriptorSignature) + le32(crc32Of(m.data)) +
+      archive += le32(ZipFormat::kDataDescriptorSignature) + le32(crc32Of(m.data)) +
                  le32(static_cast<std::uint32_t>(stored.size())) + le32(static_cast<std::uint32_t>(m.data.size()));
     }
     directory += central.StringValue(true) + m.name + m.centralExtra + m.comment;
   }
   mCentralOffset = archive.size();
   const auto count = static_cast<std::uint16_t>(mMembers.size());
-  std::string end = le32(ZipConfig::kEndOfCentralDirSignature) + le16(0) + le16(0) + le16(count) + le16(count) +
+  std::string end = le32(ZipFormat::kEndOfCentralDirSignature) + le16(0) + le16(0) + le16(count) + le16(count) +
                     le32(static_cast<std::uint32_t>(directory.size())) +
                     le32(static_cast<std::uint32_t>(mCentralOffset)) +
                     le16(static_cast<std::uint16_t>(mComment.size())) + mComment;

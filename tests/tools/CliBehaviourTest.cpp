@@ -440,7 +440,7 @@ TEST_F(CliBehaviourTest, DuplicatesSharingOneMemberListTestAndExtract) {
 // end of the file, over the member after it and the directory.
 TEST_F(CliBehaviourTest, StoredMemberWithoutItsDescriptorFailsAndStaysOnlyWhenKept) {
   FixtureMember lost = member("lost.txt", "its descriptor never came\n", 0);
-  lost.flags = ZipConfig::kDataDescriptorFlag;
+  lost.flags = ZipFormat::kDataDescriptorFlag;
   lost.tweak = [](ZipConfig::ShortFileHeader& local, ZipConfig::LongFileHeader&) {
     local.crc32 = local.compressedSize = local.uncompressedSize = 0;
   };

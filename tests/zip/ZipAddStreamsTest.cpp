@@ -342,8 +342,8 @@ TEST_F(ZipAddStreamsTest, FakeDuplicateNamesTheSameData) {
   const std::shared_ptr<ZipEntry> copy = reader.Entry(2);
   EXPECT_EQ(copy->RawPath(), "copy.txt");
   EXPECT_EQ(copy->Time(), later);
-  EXPECT_EQ(copy->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset),
-            reader.Entry(1)->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset));
+  EXPECT_EQ(copy->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset),
+            reader.Entry(1)->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset));
   EXPECT_EQ(copy->Extract(false).value_or("<failed>"), text) << copy->ErrorMessage();
   EXPECT_EQ(reader.Entry(1)->Extract(false).value_or("<failed>"), text);
 

@@ -179,12 +179,12 @@ TEST(ZipArchiveWriteMemoryTest, RefusesAnExtraFieldOfTheWrongRecordedLength) {
   ZipArchive archive;
   ASSERT_TRUE(archive.Open(stream, true, TextEncoding(), false, true));
   MemoryBlock& header = archive.Entry(2)->z_Header();
-  const std::uint16_t extraLength = header.UInt16Value(ZipEntry::kExtraLengthOffset);
-  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, extraLength + 1);
+  const std::uint16_t extraLength = header.UInt16Value(ZipFormat::kCentralExtraLengthOffset);
+  header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, extraLength + 1);
   EXPECT_FALSE(archive.Flush());
   EXPECT_EQ(archive.ErrorMessage(), "Internal error (extra field length mismatch)");
 
-  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, extraLength);
+  header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, extraLength);
   ASSERT_TRUE(archive.Close()) << archive.ErrorMessage();
   EXPECT_EQ(stream->MemoryData(), bytes);
 }
@@ -205,7 +205,7 @@ TEST(ZipArchiveWriteMemoryTest, CountsEntriesInTheEndRecordByTheirLow16Bits) {
   const std::size_t recordSize = 46 + 8;
   ASSERT_EQ(written.size(), central + 0x10001 * recordSize + 22);
   const MemoryBlock end = MemoryBlock::FromBytes(std::string_view(written).substr(written.size() - 22));
-  EXPECT_EQ(end.UInt32Value(0), ZipConfig::kEndOfCentralDirSignature);
+  EXPECT_EQ(end.UInt32Value(0), ZipFormat::kEndOfCentralDirSignature);
   EXPECT_EQ(end.UInt16Value(8), 1);
   EXPECT_EQ(end.UInt16Value(10), 1);
   EXPECT_EQ(end.UInt32Value(12), 0x10001 * recordSize);

@@ -32,7 +32,7 @@ std::string pattern(std::size_t size) {
 }
 
 std::uint32_t localOffsetOf(const ZipEntry& entry) {
-  return entry.z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset);
+  return entry.z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

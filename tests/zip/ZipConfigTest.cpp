@@ -23,7 +23,7 @@ std::string hexPrefix(const std::string& bytes, std::size_t count) {
 
 LongFileHeader sampleLongHeader() {
   LongFileHeader h;
-  h.signature = kCentralHeaderSignature;
+  h.signature = ZipFormat::kCentralHeaderSignature;
   h.versionMadeBy = 0x0314;
   h.versionNeeded = 20;
   h.flags = 0x0808;
@@ -57,7 +57,7 @@ TEST(ZipConfigTest, LongHeaderSerialisesInBothByteOrders) {
   EXPECT_EQ(hexPrefix(le.substr(38), 4), "0000A481");
   EXPECT_EQ(hexPrefix(le.substr(42), 4), "04030201");
   // StringValue leaves the structure as it was.
-  EXPECT_EQ(h.signature, kCentralHeaderSignature);
+  EXPECT_EQ(h.signature, ZipFormat::kCentralHeaderSignature);
 }
 
 TEST(ZipConfigTest, HeadersSurviveARoundTripInEitherOrder) {
@@ -68,7 +68,7 @@ TEST(ZipConfigTest, HeadersSurviveARoundTripInEitherOrder) {
     EXPECT_EQ(copy.StringValue(true), original.StringValue(true));
 
     ShortFileHeader local;
-    local.signature = kLocalHeaderSignature;
+    local.signature = ZipFormat::kLocalHeaderSignature;
     local.flags = 8;
     local.crc32 = 0x11223344;
     local.extraLength = 0x0102;
@@ -81,7 +81,7 @@ TEST(ZipConfigTest, HeadersSurviveARoundTripInEitherOrder) {
 
 TEST(ZipConfigTest, ShortHeaderFieldsLieAtTheLocalRecordOffsets) {
   ShortFileHeader h;
-  h.signature = kLocalHeaderSignature;
+  h.signature = ZipFormat::kLocalHeaderSignature;
   h.compressedSize = 0xAABBCCDD;
   h.nameLength = 5;
   h.extraLength = 9;

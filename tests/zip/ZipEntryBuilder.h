@@ -21,7 +21,7 @@ using HeaderEdit = std::function<void(ZipConfig::LongFileHeader&)>;
 // A central header of a deflated Unix member; edit changes fields before it is serialised.
 inline MemoryBlock centralHeader(const HeaderEdit& edit = {}) {
   ZipConfig::LongFileHeader h;
-  h.signature = ZipConfig::kCentralHeaderSignature;
+  h.signature = ZipFormat::kCentralHeaderSignature;
   h.versionMadeBy = 0x0314;
   h.versionNeeded = 20;
   h.method = 8;

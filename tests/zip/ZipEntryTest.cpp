@@ -95,9 +95,9 @@ TEST(ZipEntryTest, WritingSideChangesOnlyItsFields) {
   entry->SetExternalFileAttributes(ZipArchiveData::ShiftLeft16(0120777));
   EXPECT_EQ(ZipArchiveData::ShiftRight16(entry->ExternalFileAttributes()), 0120777u);
   entry->SetTextFileFlag(true);
-  EXPECT_EQ(entry->z_Header().UInt16Value(ZipEntry::kInternalAttributesOffset), 0x0003);
+  EXPECT_EQ(entry->z_Header().UInt16Value(ZipFormat::kCentralInternalAttributesOffset), 0x0003);
   entry->SetTextFileFlag(false);
-  EXPECT_EQ(entry->z_Header().UInt16Value(ZipEntry::kInternalAttributesOffset), 0x0002);
+  EXPECT_EQ(entry->z_Header().UInt16Value(ZipFormat::kCentralInternalAttributesOffset), 0x0002);
 
   d->dirty = false;
   auto field =
@@ -105,11 +105,11 @@ TEST(ZipEntryTest, WritingSideChangesOnlyItsFields) {
   entry->SetExtraFieldInCentralDir(field);
   EXPECT_TRUE(field->IsLocked());
   EXPECT_EQ(entry->ExtraFieldInCentralDir(), field);
-  EXPECT_EQ(entry->z_Header().UInt16Value(ZipEntry::kExtraLengthOffset), 12);
+  EXPECT_EQ(entry->z_Header().UInt16Value(ZipFormat::kCentralExtraLengthOffset), 12);
   EXPECT_TRUE(d->dirty);
   entry->SetExtraFieldInCentralDir(nullptr);
   EXPECT_EQ(entry->ExtraFieldInCentralDir()->AsData(), "");
-  EXPECT_EQ(entry->z_Header().UInt16Value(ZipEntry::kExtraLengthOffset), 0);
+  EXPECT_EQ(entry->z_Header().UInt16Value(ZipFormat::kCentralExtraLengthOffset), 0);
 }
 
 TEST(ZipEntryTest, LinksTheAppleDoubleCompanion) {
@@ -178,7 +178,7 @@ class ZipLocalExtraFieldTest : public ::testing::Test {
     testing::FixtureMember first;
     first.name = "a.txt";
     first.data = "hello";
-    first.localExtra = testing::le16(ZipExtraField::kZipItShortId) + testing::le16(12) + "ZPITTEXTttxt";
+    first.localExtra = testing::le16(ZipFormat::kZipItShortId) + testing::le16(12) + "ZPITTEXTttxt";
     first.centralExtra = testing::le16(0x5855) + testing::le16(8) + std::string(8, '\1');
     fixture.add(first).add("b.txt", "no extra", 0);
     d->zipStream = BinaryStream::OverMemory(fixture.bytes());

@@ -17,16 +17,16 @@ using testing::le32;
 std::string block(std::uint16_t id, const std::string& data) { return le16(id) + le16(data.size()) + data; }
 
 std::string zipItLong(const std::string& macName, const std::string& type, const std::string& creator) {
-  return block(ZipExtraField::kZipItLongId,
+  return block(ZipFormat::kZipItLongId,
                "ZPIT" + std::string(1, static_cast<char>(macName.size())) + macName + type + creator);
 }
 
 std::string zipItShort(const std::string& type, const std::string& creator) {
-  return block(ZipExtraField::kZipItShortId, "ZPIT" + type + creator);
+  return block(ZipFormat::kZipItShortId, "ZPIT" + type + creator);
 }
 
 std::string unixUX(std::uint32_t access, std::uint32_t modification) {
-  return block(ZipExtraField::kUnixUXId, le32(access) + le32(modification));
+  return block(ZipFormat::kUnixUXId, le32(access) + le32(modification));
 }
 
 TEST(ZipExtraFieldTest, WalksTheBlocks) {
@@ -45,31 +45,26 @@ TEST(ZipExtraFieldTest, WalksTheBlocks) {
       {"ZipIt long", zipItLong("Mac/Name", "TEXT", "ttxt"), true, "TEXT", "ttxt", "Mac/Name", false, false},
       {"ZipIt long, empty name", zipItLong("", "APPL", "????"), true, "APPL", "????", "", false, false},
       {"ZipIt short", zipItShort("PDF ", "CARO"), true, "PDF ", "CARO", keep, false, false},
-      {"after an unknown block", block(0x000A, std::string(32, 'x')) + zipItShort("TEXT", "R*ch"), true,
-       "TEXT", "R*ch", keep, false, false},
-      {"the later ZipIt block counts", zipItShort("AAAA", "aaaa") + zipItShort("BBBB", "bbbb"), true, "BBBB",
-       "bbbb", keep, false, false},
+      {"after an unknown block", block(0x000A, std::string(32, 'x')) + zipItShort("TEXT", "R*ch"), true, "TEXT", "R*ch",
+       keep, false, false},
+      {"the later ZipIt block counts", zipItShort("AAAA", "aaaa") + zipItShort("BBBB", "bbbb"), true, "BBBB", "bbbb",
+       keep, false, false},
       {"lone UX", unixUX(1000, 2000), false, "", "", keep, true, true},
       {"lone UX without access time", unixUX(0, 2000), false, "", "", keep, false, true},
-      {"UX and ZipIt", unixUX(1000, 2000) + zipItShort("TEXT", "ttxt"), true, "TEXT", "ttxt", keep, false,
-       false},
+      {"UX and ZipIt", unixUX(1000, 2000) + zipItShort("TEXT", "ttxt"), true, "TEXT", "ttxt", keep, false, false},
       {"UX with a trailing byte", unixUX(1000, 2000) + "x", false, "", "", keep, false, false},
-      {"UX of another size", block(ZipExtraField::kUnixUXId, le32(1000) + le32(2000) + le16(0)), false, "",
-       "", keep, false, false},
-      {"size 0 stops the walk", block(0x000A, "") + zipItShort("TEXT", "ttxt"), false, "", "", keep, false,
+      {"UX of another size", block(ZipFormat::kUnixUXId, le32(1000) + le32(2000) + le16(0)), false, "", "", keep, false,
        false},
-      {"block running past the end", le16(ZipExtraField::kZipItShortId) + le16(40) + "ZPITTEXTttxt", false,
-       "", "", keep, false, false},
-      {"wrong signature", block(ZipExtraField::kZipItShortId, "ZPIXTEXTttxt"), false, "", "", keep, false,
-       false},
-      {"ZipIt short too small", block(ZipExtraField::kZipItShortId, "ZPITTEXTttx"), false, "", "", keep,
+      {"size 0 stops the walk", block(0x000A, "") + zipItShort("TEXT", "ttxt"), false, "", "", keep, false, false},
+      {"block running past the end", le16(ZipFormat::kZipItShortId) + le16(40) + "ZPITTEXTttxt", false, "", "", keep,
        false, false},
-      {"ZipIt long of size 12", block(ZipExtraField::kZipItLongId, std::string("ZPIT") + '\0' + "TEXTttx"),
+      {"wrong signature", block(ZipFormat::kZipItShortId, "ZPIXTEXTttxt"), false, "", "", keep, false, false},
+      {"ZipIt short too small", block(ZipFormat::kZipItShortId, "ZPITTEXTttx"), false, "", "", keep, false, false},
+      {"ZipIt long of size 12", block(ZipFormat::kZipItLongId, std::string("ZPIT") + '\0' + "TEXTttx"), false, "", "",
+       keep, false, false},
+      {"ZipIt long name past its block", block(ZipFormat::kZipItLongId, "ZPIT\x20TEXTttxt") + zipItShort("A", ""),
        false, "", "", keep, false, false},
-      {"ZipIt long name past its block",
-       block(ZipExtraField::kZipItLongId, "ZPIT\x20TEXTttxt") + zipItShort("A", ""), false, "", "", keep,
-       false, false},
-      {"a lone header", le16(ZipExtraField::kZipItShortId) + le16(0), false, "", "", keep, false, false},
+      {"a lone header", le16(ZipFormat::kZipItShortId) + le16(0), false, "", "", keep, false, false},
   };
   auto d = std::make_shared<ZipArchiveData>();
   for (const Case& c : cases) {

@@ -215,7 +215,7 @@ TEST_F(ZipSafeExtractTest, MembersResolvingToTheDestinationLeaveItAlone) {
   finderInfo.finderFlags = 0x4000;  // invisible
   finderInfo.resourceFork = "fork";
   FixtureMember typed = folder("./");
-  typed.centralExtra = fx::le16(ZipExtraField::kZipItShortId) + fx::le16(12) + "ZPITTEXTttxt";
+  typed.centralExtra = fx::le16(ZipFormat::kZipItShortId) + fx::le16(12) + "ZPITTEXTttxt";
   const struct {
     const char* name;
     std::vector<FixtureMember> members;

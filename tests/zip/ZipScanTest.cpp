@@ -15,6 +15,7 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtractTestSupport.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipProgressNotifier.h"
 
 namespace velmar {
@@ -22,10 +23,9 @@ namespace {
 
 namespace fx = velmar::testing;
 
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 constexpr std::size_t kChunk = 0x40000;
-constexpr std::size_t kDescriptorSize = 16;
-const std::string kDescriptorSignature("PK\7\10", 4);
+constexpr auto kDescriptorSignatureBytes = ZipFormat::signatureBytes(ZipFormat::kDataDescriptorSignature);
+const std::string kDescriptorSignature(kDescriptorSignatureBytes.data(), kDescriptorSignatureBytes.size());
 
 bool scanBytes(ZipArchive& archive, std::string bytes, bool mergeAppleDouble = true, bool write = false) {
   return archive.Open(fx::overMemory(std::move(bytes)), write, TextEncoding(), true, mergeAppleDouble);
@@ -61,7 +61,7 @@ std::size_t dataStartOf(const fx::ZipFixture& fixture, std::size_t index, const 
 std::size_t descriptorOf(const fx::ZipFixture& fixture, std::size_t index) {
   const auto& offsets = fixture.localHeaderOffsets();
   const std::size_t next = index + 1 < offsets.size() ? offsets[index + 1] : fixture.centralDirectoryOffset();
-  return next - kDescriptorSize;
+  return next - ZipFormat::kDataDescriptorSize;
 }
 
 void setCompressedSizeInDescriptor(std::string& bytes, std::size_t descriptor, std::uint32_t value) {
@@ -113,13 +113,13 @@ TEST(ZipScanTest, DescriptorBeforeTheNextHeaderGivesTheMemberItsValues) {
     EXPECT_EQ(entry->CompressedSize(), storedBytes(members[i]).size());
     // The header block is the local header in the central layout.
     EXPECT_EQ(entry->z_Header().UInt32Value(0), 0x04034B50u);
-    EXPECT_EQ(entry->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset), fixture.localHeaderOffsets()[i]);
+    EXPECT_EQ(entry->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset), fixture.localHeaderOffsets()[i]);
     EXPECT_EQ(entry->OSMadeBy(), 0);
     EXPECT_EQ(entry->ExternalFileAttributes(), 0);
     EXPECT_EQ(entry->Comment(), "");
     EXPECT_EQ(entry->Extract(false), std::optional<std::string>(members[i].data));
   }
-  EXPECT_EQ(archive.Entry(1)->z_Header().UInt16Value(ZipEntry::kDosTimeOffset), 0x6543);
+  EXPECT_EQ(archive.Entry(1)->z_Header().UInt16Value(ZipFormat::kCentralDosTimeOffset), 0x6543);
 }
 
 TEST(ZipScanTest, DescriptorThatFitsNoMemberLeavesTheSizeUnconfirmedUntilExtraction) {
@@ -139,7 +139,7 @@ TEST(ZipScanTest, DescriptorThatFitsNoMemberLeavesTheSizeUnconfirmedUntilExtract
     ASSERT_EQ(archive.AllEntriesAsRawPaths(), (std::vector<std::string>{"unsure.bin", "next.txt"}));
     const std::shared_ptr<ZipEntry> entry = archive.Entry(1);
     EXPECT_EQ(entry->CompressedSize(), distance);
-    EXPECT_EQ(entry->Size(), kUnknownSize);
+    EXPECT_EQ(entry->Size(), ZipEntry::kUnknownSize);
 
     EXPECT_EQ(entry->Extract(false), std::optional<std::string>(unsure.data));
     EXPECT_EQ(entry->Size(), unsure.data.size());
@@ -205,7 +205,7 @@ TEST(ZipScanTest, DescriptorWithoutSignatureRunsToTheEndOfTheFile) {
   ASSERT_TRUE(scanBytes(archive, bytes));
   ASSERT_EQ(archive.AllEntriesAsRawPaths(), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(archive.Entry(1)->CompressedSize(), bytes.size() - dataStartOf(fixture, 0, unsigned_.name));
-  EXPECT_EQ(archive.Entry(1)->Size(), kUnknownSize);
+  EXPECT_EQ(archive.Entry(1)->Size(), ZipEntry::kUnknownSize);
   // Its bytes take in the member after it and the directory: no success.
   EXPECT_FALSE(archive.Entry(1)->Verify());
   EXPECT_EQ(archive.Entry(1)->ErrorMessage(), "Incomplete (no data descriptor ends the stored data)");
@@ -271,7 +271,7 @@ TEST(ZipScanTest, MembersFromInsideAStoredZipStayWhenNoDescriptorFitsIt) {
   ZipArchive archive;
   ASSERT_TRUE(scanBytes(archive, nested.bytes, false));
   EXPECT_EQ(archive.AllEntriesAsRawPaths(), (std::vector<std::string>{"inner.zip", "b.txt", "three.txt", "._b.txt"}));
-  EXPECT_EQ(archive.Entry(1)->Size(), kUnknownSize);
+  EXPECT_EQ(archive.Entry(1)->Size(), ZipEntry::kUnknownSize);
   EXPECT_EQ(archive.Entry(2)->Extract(false), std::optional<std::string>("inner b"));
 }
 
@@ -398,7 +398,7 @@ TEST_F(ZipScanPeerTest, CutOffArchiveGivesEveryCompleteMember) {
     const std::vector<Member> expected = membersOf(original);
     ASSERT_EQ(expected.size(), 5u);
     const std::uint32_t directory = MemoryBlock::FromBytes(whole.substr(whole.size() - 22)).UInt32Value(16);
-    const std::uint32_t lastMember = original.Entry(5)->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset);
+    const std::uint32_t lastMember = original.Entry(5)->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
     ASSERT_EQ(expected.back().path, "d/a.txt");
 
     for (const std::size_t cut : {std::size_t{directory}, std::size_t{directory} + 30}) {

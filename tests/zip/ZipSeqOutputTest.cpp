@@ -124,7 +124,7 @@ TEST_F(ZipSeqOutputTest, ArchiveWithDataDescriptorsReadsBackEverywhere) {
     EXPECT_EQ(entry->Extract(false).value_or("<failed>"), expected[i].bytes) << entry->ErrorMessage();
 
     // The descriptor after the data repeats what the directory says.
-    const std::uint32_t offset = entry->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset);
+    const std::uint32_t offset = entry->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset);
     const std::size_t descriptor = offset + 30 + fx::leValue(output->bytes, offset + 26, 2) +
                                    fx::leValue(output->bytes, offset + 28, 2) + entry->CompressedSize();
     EXPECT_EQ(fx::leValue(output->bytes, descriptor + 4, 4), entry->CRC32());

@@ -7,17 +7,17 @@
 
 #include "CommandSupport.h"
 #include "zip/ZipArchive.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar::cli {
 
 namespace {
 
 constexpr int kUsageError = 2;
-// The end record gives the comment's length in 16 bits.
-constexpr std::size_t kMaxCommentLength = 0xFFFF;
 // Readers find the end record by searching backwards for its signature, so
 // a comment holding one would be taken for it.
-constexpr std::string_view kEndRecordSignature("PK\x05\x06", 4);
+constexpr auto kEndRecordSignatureBytes = ZipFormat::signatureBytes(ZipFormat::kEndOfCentralDirSignature);
+constexpr std::string_view kEndRecordSignature(kEndRecordSignatureBytes.data(), kEndRecordSignatureBytes.size());
 
 }  // namespace
 
@@ -45,7 +45,7 @@ int CommentCommand::store(const std::string& path, const std::string& text, Cons
 }
 
 std::string CommentCommand::refusal(const std::string& text) {
-  if (text.size() > kMaxCommentLength) {
+  if (text.size() > ZipFormat::kMaxFieldLength) {
     return "the comment has " + std::to_string(text.size()) + " bytes, more than the 65535 an archive holds";
   }
   if (text.find(kEndRecordSignature) != std::string::npos) {

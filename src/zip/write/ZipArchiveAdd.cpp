@@ -15,8 +15,10 @@
 #include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
+#include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipProgressNotifier.h"
 #include "zip/write/ZipBinaryStreamWriter.h"
 #include "zip/write/ZipSeqOutputStream.h"
@@ -27,26 +29,8 @@ namespace {
 
 using namespace MacBinaryLayout;
 
-constexpr std::size_t kCentralHeaderSize = ZipConfig::LongFileHeader::kSize;
-constexpr std::size_t kLocalHeaderSize = ZipConfig::ShortFileHeader::kSize;
-constexpr std::size_t kVersionMadeByOffset = 4;
-constexpr std::size_t kVersionNeededOffset = 6;
-// The local header repeats central bytes 6..15 (version needed to date) at 4.
-constexpr std::size_t kSharedHeaderBytes = 10;
-constexpr std::size_t kLocalVersionNeededOffset = 4;
-constexpr std::size_t kLocalCrcOffset = 14;
-constexpr std::size_t kLocalCompressedSizeOffset = 18;
-constexpr std::size_t kLocalSizeOffset = 22;
-constexpr std::size_t kLocalNameLengthOffset = 26;
-constexpr std::size_t kLocalExtraLengthOffset = 28;
-
-constexpr std::uint8_t kZipVersion20 = 20;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
-constexpr std::int32_t kFolderAttribute = 0x10;
+// ZipIt 2.2.2 marks a UTF-8 name in the external attributes' low bit.
 constexpr std::int32_t kUnicodeNameAttribute = 0x01;
-constexpr std::uint64_t kMaxZip32Value = 0xFFFFFFFF;
-constexpr std::size_t kMaxFieldLength = 0xFFFF;
 
 constexpr std::int32_t kGzipHeaderSize = 10;
 
@@ -63,10 +47,6 @@ bool nameNeedsUtf8Flag(const TextEncoding& encoding, std::string_view encName) {
          std::any_of(encName.begin(), encName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-std::uint64_t roundUpToMacBlock(std::uint64_t length) {
-  return (length + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
-}
-
 // What the headers of a new member say before its data is written.
 struct MemberLayout {
   std::string encName;
@@ -80,45 +60,55 @@ struct MemberLayout {
   std::int32_t attributes = 0;
 };
 
+// ZIP records are little-endian.
+constexpr bool kLittleEndian = true;
+
 // CRC-32, compressed size and local header offset follow once the data is written.
 MemoryBlock centralHeader(const MemberLayout& member) {
-  MemoryBlock header(kCentralHeaderSize);
-  header.SetUInt32Value(0, ZipConfig::kCentralHeaderSignature);
-  header.SetUInt8Value(kVersionMadeByOffset, kZipVersion20);
-  header.SetUInt8Value(ZipEntry::kHostSystemOffset, static_cast<std::uint8_t>(member.hostSystem));
-  header.SetUInt16Value(kVersionNeededOffset, kZipVersion20);
-  header.SetUInt16Value(ZipEntry::kFlagsOffset, (member.sequential ? ZipConfig::kDataDescriptorFlag : 0) |
-                                                    (member.utf8Name ? ZipConfig::kUtf8NameFlag : 0));
-  header.SetUInt16Value(ZipEntry::kMethodOffset, member.deflate ? kMethodDeflated : kMethodStored);
-  header.SetUInt16Value(ZipEntry::kDosTimeOffset, member.dos.time);
-  header.SetUInt16Value(ZipEntry::kDosDateOffset, member.dos.date);
-  header.SetUInt32Value(ZipEntry::kSizeOffset, static_cast<std::uint32_t>(member.total));
-  header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
-  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
-  header.SetInt32Value(ZipEntry::kExternalAttributesOffset, member.attributes);
-  return header;
+  ZipConfig::LongFileHeader header;
+  header.signature = ZipFormat::kCentralHeaderSignature;
+  header.versionMadeBy =
+      static_cast<std::uint16_t>(static_cast<std::uint8_t>(member.hostSystem) << 8 | ZipFormat::kVersion20);
+  header.versionNeeded = ZipFormat::kVersion20;
+  header.flags =
+      (member.sequential ? ZipFormat::kDataDescriptorFlag : 0) | (member.utf8Name ? ZipFormat::kUtf8NameFlag : 0);
+  header.method = member.deflate ? ZipFormat::kMethodDeflated : ZipFormat::kMethodStored;
+  header.time = member.dos.time;
+  header.date = member.dos.date;
+  header.uncompressedSize = static_cast<std::uint32_t>(member.total);
+  header.nameLength = static_cast<std::uint16_t>(member.encName.size());
+  header.extraLength = static_cast<std::uint16_t>(member.extraBytes.size());
+  header.externalAttributes = static_cast<std::uint32_t>(member.attributes);
+  return MemoryBlock::FromBytes(header.StringValue(kLittleEndian));
 }
 
-// The local header with the name and extra field behind it; its CRC-32 is
-// 0, and so is the compressed size of deflated data, until they are known.
-std::string localHeader(const MemberLayout& member, const MemoryBlock& central) {
-  MemoryBlock local(kLocalHeaderSize);
-  local.SetUInt32Value(0, ZipConfig::kLocalHeaderSignature);
-  local.SetStringValue(kLocalVersionNeededOffset, central.StringValue(kVersionNeededOffset, kSharedHeaderBytes));
-  local.SetUInt32Value(kLocalCrcOffset, 0);
-  local.SetUInt32Value(kLocalCompressedSizeOffset, member.deflate ? 0 : static_cast<std::uint32_t>(member.total));
-  local.SetUInt32Value(kLocalSizeOffset, static_cast<std::uint32_t>(member.total));
-  local.SetUInt16Value(kLocalNameLengthOffset, static_cast<std::uint16_t>(member.encName.size()));
-  local.SetUInt16Value(kLocalExtraLengthOffset, static_cast<std::uint16_t>(member.extraBytes.size()));
-  return local.Bytes() + member.encName + member.extraBytes;
+// The local header with the name and extra field behind it; it repeats the
+// central record's version, flags, method and time. Its CRC-32 is 0, and so
+// is the compressed size of deflated data, until they are known.
+std::string localHeader(const MemberLayout& member, const MemoryBlock& centralBlock) {
+  ZipConfig::LongFileHeader central;
+  central.SetStringValue(kLittleEndian, centralBlock.Bytes());
+  ZipConfig::ShortFileHeader local;
+  local.signature = ZipFormat::kLocalHeaderSignature;
+  local.versionNeeded = central.versionNeeded;
+  local.flags = central.flags;
+  local.method = central.method;
+  local.time = central.time;
+  local.date = central.date;
+  local.crc32 = 0;
+  local.compressedSize = member.deflate ? 0 : static_cast<std::uint32_t>(member.total);
+  local.uncompressedSize = static_cast<std::uint32_t>(member.total);
+  local.nameLength = static_cast<std::uint16_t>(member.encName.size());
+  local.extraLength = static_cast<std::uint16_t>(member.extraBytes.size());
+  return local.StringValue(kLittleEndian) + member.encName + member.extraBytes;
 }
 
 MemoryBlock dataDescriptor(std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size) {
-  MemoryBlock descriptor(ZipConfig::kDataDescriptorSize);
-  descriptor.SetUInt32Value(0, ZipConfig::kDataDescriptorSignature);
-  descriptor.SetUInt32Value(4, crc);
-  descriptor.SetUInt32Value(8, static_cast<std::uint32_t>(compressedSize));
-  descriptor.SetUInt32Value(12, static_cast<std::uint32_t>(size));
+  MemoryBlock descriptor(ZipFormat::kDataDescriptorSize);
+  descriptor.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kDataDescriptorSignature);
+  descriptor.SetUInt32Value(ZipFormat::kDescriptorCrcOffset, crc);
+  descriptor.SetUInt32Value(ZipFormat::kDescriptorCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
+  descriptor.SetUInt32Value(ZipFormat::kDescriptorSizeOffset, static_cast<std::uint32_t>(size));
   return descriptor;
 }
 
@@ -171,7 +161,7 @@ class MemberFeeder {
   }
 
   // Zeros up to the next MacBinary block boundary after length bytes.
-  void pad(std::uint64_t length) { feed(std::string(roundUpToMacBlock(length) - length, '\0')); }
+  void pad(std::uint64_t length) { feed(std::string(paddedToMacBlock(length) - length, '\0')); }
 
   // Opens source and feeds length bytes of it in reads of at most chunk
   // bytes; false when it cannot be opened.
@@ -272,9 +262,9 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
           mac.UInt32Value(kMacRsrcLengthOffset) != rsrcLength) {
         throw RuntimeError("The MacBinary header does not describe the forks given");
       }
-      member.total = kMacHeaderSize + roundUpToMacBlock(dataLength) + roundUpToMacBlock(rsrcLength);
+      member.total = kMacHeaderSize + paddedToMacBlock(dataLength) + paddedToMacBlock(rsrcLength);
     }
-    if (member.total > kMaxZip32Value) {
+    if (member.total > ZipFormat::kMaxZip32Value) {
       errmsg = kTooLarge;
       return kAddFailed;
     }
@@ -283,13 +273,13 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       member.extraBytes = extra->AsData();
       extra->Lock();
     }
-    if (member.encName.size() > kMaxFieldLength || member.extraBytes.size() > kMaxFieldLength) {
+    if (member.encName.size() > ZipFormat::kMaxFieldLength || member.extraBytes.size() > ZipFormat::kMaxFieldLength) {
       throw RuntimeError("Name or extra field too long for a ZIP header");
     }
     member.deflate = member.total > 0 && compress;
     member.sequential = writeSequentially;
     member.hostSystem = d->defaultOSMadeBy;
-    member.attributes = name.back() == '/' ? kFolderAttribute : 0;
+    member.attributes = name.back() == '/' ? ZipFormat::kFolderAttribute : 0;
     if (ZipConfig::EnableZipIt2_2_2_UnicodeSupport && d->archiveEncoding == TextEncoding::UTF8()) {
       member.attributes |= kUnicodeNameAttribute;
     }
@@ -306,7 +296,7 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       stream.SetPosition(static_cast<std::uint64_t>(startOfDirInArchive));
     }
     const auto headerOffset = static_cast<std::uint64_t>(startOfDirInArchive);
-    if (headerOffset > kMaxZip32Value) {
+    if (headerOffset > ZipFormat::kMaxZip32Value) {
       errmsg = kTooLarge;
       return kAddFailed;
     }
@@ -367,20 +357,20 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
       errmsg = "Internal error (Store)";
       return kAddFailed;
     }
-    if (compressedSize > kMaxZip32Value) {
+    if (compressedSize > ZipFormat::kMaxZip32Value) {
       errmsg = kTooLarge;
       return kAddFailed;
     }
 
     if (writeSequentially) {
       stream.Write(dataDescriptor(crc, compressedSize, member.total).Bytes());
-      end += ZipConfig::kDataDescriptorSize;
+      end += ZipFormat::kDataDescriptorSize;
       if (z_zipStreamPos() != end) {
         errmsg = writeErrorMessage(stream.WriteError());
         return kAddFailed;
       }
     } else {
-      stream.SetPosition(headerOffset + kLocalCrcOffset);
+      stream.SetPosition(headerOffset + ZipFormat::kLocalCrcOffset);
       stream.WriteUInt32(crc);
       stream.WriteUInt32(static_cast<std::uint32_t>(compressedSize));
       // Writes still held in the stream's window would otherwise fail unnoticed.
@@ -391,9 +381,9 @@ std::int32_t ZipArchive::zipMember(SeqDataInputStream* dataIn, std::uint32_t dat
     }
 
     MemoryBlock& header = entry->z_Header();
-    header.SetUInt32Value(ZipEntry::kCrcOffset, crc);
-    header.SetUInt32Value(ZipEntry::kCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
-    header.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(headerOffset));
+    header.SetUInt32Value(ZipFormat::kCentralCrcOffset, crc);
+    header.SetUInt32Value(ZipFormat::kCentralCompressedSizeOffset, static_cast<std::uint32_t>(compressedSize));
+    header.SetUInt32Value(ZipFormat::kCentralLocalHeaderOffset, static_cast<std::uint32_t>(headerOffset));
     startOfDirInArchive = static_cast<std::int64_t>(end);
     d->entries_1.push_back(entry);
     return d->EntryCount();
@@ -437,16 +427,16 @@ std::int32_t ZipArchive::AddFakeDuplicate(const std::shared_ptr<ZipEntry>& entry
     MemoryBlock header = entry->z_Header();
     const std::string encName = d->encodeForZip(name);
     const DosDateTime dos = dosDateTime(*date);
-    header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(encName.size()));
-    header.SetUInt16Value(ZipEntry::kDosTimeOffset, dos.time);
-    header.SetUInt16Value(ZipEntry::kDosDateOffset, dos.date);
-    header.SetUInt16Value(ZipEntry::kFlagsOffset,
-                          header.UInt16Value(ZipEntry::kFlagsOffset) | ZipConfig::kDataDescriptorFlag);
+    header.SetUInt16Value(ZipFormat::kCentralNameLengthOffset, static_cast<std::uint16_t>(encName.size()));
+    header.SetUInt16Value(ZipFormat::kCentralDosTimeOffset, dos.time);
+    header.SetUInt16Value(ZipFormat::kCentralDosDateOffset, dos.date);
+    header.SetUInt16Value(ZipFormat::kCentralFlagsOffset,
+                          header.UInt16Value(ZipFormat::kCentralFlagsOffset) | ZipFormat::kDataDescriptorFlag);
     if (!extra) extra = entry->ExtraField();
     if (!extra) throw RuntimeError(entry->ErrorMessage());
     extra->Lock();
     // The directory writer checks the recorded length against the field it writes.
-    header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(extra->AsData().size()));
+    header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, static_cast<std::uint16_t>(extra->AsData().size()));
     d->entries_1.push_back(std::make_shared<ZipEntry>(d, header, encName, extra, entry->z_origEncodedComment()));
     d->dirty = true;
     return d->EntryCount();

@@ -7,34 +7,24 @@
 #include "platform/Exceptions.h"
 #include "platform/ResourceFork.h"
 #include "platform/TextCompare.h"
+#include "platform/UnixModeBits.h"
 #include "platform/Yield.h"
 #include "streams/FileReader.h"
 #include "streams/OrvoFolderItem.h"
 #include "streams/RsrcForkReader.h"
 #include "streams/SymlinkReader.h"
+#include "zip/MacBinaryLayout.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipProgressNotifier.h"
 
 namespace velmar {
 
 namespace {
 
-constexpr std::uint16_t kFileTypeMask = 0xF000;
-constexpr std::uint16_t kFolderType = 0x4000;
-constexpr std::uint16_t kRegularFileType = 0x8000;
-constexpr std::uint16_t kSymlinkType = 0xA000;
-
-constexpr std::int32_t kUnixHost = 3;
-constexpr std::int32_t kReadOnlyAttribute = 0x01;
-constexpr std::int32_t kHiddenAttribute = 0x02;
-constexpr std::int32_t kLowAttributesMask = 0xFFFF;
-
-constexpr std::uint64_t kMacBinaryBlock = 128;
-// Without Zip64 a member holds less than 4 GiB.
-constexpr std::uint64_t kMaxMemberSize = 0xFFFFFFFF;
 // SymlinkReader stops at 2048 bytes; asking for more reads the whole target.
 constexpr std::int32_t kLinkReadSize = 4096;
 
@@ -43,11 +33,7 @@ constexpr char kOpenRsrcFailed[] = "Opening the source rsrc stream failed";
 // EPUB readers expect this member first and unadorned.
 constexpr char kMimetypeName[] = "mimetype";
 
-std::uint16_t fileType(std::uint16_t mode) { return mode & kFileTypeMask; }
-
-std::uint64_t paddedToBlock(std::uint64_t length) {
-  return (length + kMacBinaryBlock - 1) / kMacBinaryBlock * kMacBinaryBlock;
-}
+std::uint16_t fileType(std::uint16_t mode) { return mode & UnixModeBits::kFileTypeMask; }
 
 // The bytes a link's member holds: its target path as stored in the link.
 std::optional<std::uint64_t> linkTargetLength(const FolderItem& link) {
@@ -70,12 +56,12 @@ std::optional<std::uint32_t> resourceForkLength(const FolderItem& file) {
 void applyExternalAttributes(const FolderItem& item, std::uint16_t mode, ZipEntry& entry) {
   std::int32_t attributes = entry.ExternalFileAttributes();
   if (mode != 0) {
-    entry.SetOSMadeBy(kUnixHost);
-    attributes = ZipArchiveData::ShiftLeft16(mode) | (attributes & kLowAttributesMask);
+    entry.SetOSMadeBy(ZipFormat::kHostUnix);
+    attributes = ZipArchiveData::ShiftLeft16(mode) | (attributes & ZipFormat::kLowAttributesMask);
   }
-  if (!item.Visible()) attributes |= kHiddenAttribute;
+  if (!item.Visible()) attributes |= ZipFormat::kHiddenAttribute;
   // A link's own permissions mean nothing here, and asking would follow it.
-  if (fileType(mode) != kSymlinkType && !item.IsWriteable()) attributes |= kReadOnlyAttribute;
+  if (fileType(mode) != UnixModeBits::kSymlinkType && !item.IsWriteable()) attributes |= ZipFormat::kReadOnlyAttribute;
   entry.SetExternalFileAttributes(attributes);
 }
 
@@ -88,10 +74,12 @@ struct ZipArchive::ItemContent {
   std::optional<std::int64_t> modified;  // a link's is its target's
   bool plain = true;  // not wrapped as MacBinary
 
-  bool isFolder() const { return fileType(mode) == kFolderType; }
-  bool isLink() const { return fileType(mode) == kSymlinkType; }
+  bool isFolder() const { return fileType(mode) == UnixModeBits::kFolderType; }
+  bool isLink() const { return fileType(mode) == UnixModeBits::kSymlinkType; }
   std::uint64_t memberSize() const {
-    return plain ? length : kMacBinaryBlock + paddedToBlock(length) + paddedToBlock(rsrcLength);
+    return plain ? length
+                 : MacBinaryLayout::kMacHeaderSize + MacBinaryLayout::paddedToMacBlock(length) +
+                       MacBinaryLayout::paddedToMacBlock(rsrcLength);
   }
 };
 
@@ -148,7 +136,7 @@ std::int64_t ZipArchive::z_addItem(const FolderItem& item, std::string name, std
     if (sizeOnly) {
       return static_cast<std::int64_t>(content.memberSize());
     }
-    if (content.memberSize() > kMaxMemberSize) {
+    if (content.memberSize() > ZipFormat::kMaxZip32Value) {
       errmsg = "File too large for a ZIP archive without ZIP64";
       return kAddFailed;
     }
@@ -189,7 +177,7 @@ std::int64_t ZipArchive::readItemContent(const FolderItem& item, std::int32_t ma
   if (content.isFolder()) {
     return 0;
   }
-  if (fileType(content.mode) != kRegularFileType) {
+  if (fileType(content.mode) != UnixModeBits::kRegularFileType) {
     errmsg = "Only files, folders and symbolic links can be stored";
     return kSourceNotOpened;
   }

@@ -13,20 +13,12 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipConfig.h"
 #include "zip/ZipEntry.h"
+#include "zip/ZipFormat.h"
 #include "zip/write/WriteFailure.h"
 
 namespace velmar {
 
 namespace {
-
-// Offsets in the 30-byte local file header.
-constexpr std::size_t kLocalFlagsOffset = 6;
-constexpr std::size_t kLocalMethodOffset = 8;
-constexpr std::size_t kLocalCrcOffset = 14;
-constexpr std::size_t kLocalCompressedSizeOffset = 18;
-constexpr std::size_t kLocalSizeOffset = 22;
-constexpr std::size_t kLocalNameLengthOffset = 26;
-constexpr std::size_t kLocalExtraLengthOffset = 28;
 
 struct PlacedMember {
   std::uint64_t offset;  // of the local header
@@ -39,7 +31,7 @@ std::vector<PlacedMember> membersByOffset(const ZipArchiveData& d) {
   std::vector<PlacedMember> members;
   members.reserve(d.entries_1.size() + d.mergedEntries.size());
   const auto place = [&](const std::shared_ptr<ZipEntry>& entry) {
-    members.push_back({entry->z_Header().UInt32Value(ZipEntry::kLocalHeaderOffset), entry});
+    members.push_back({entry->z_Header().UInt32Value(ZipFormat::kCentralLocalHeaderOffset), entry});
   };
   std::for_each(d.entries_1.begin() + 1, d.entries_1.end(), place);
   std::for_each(d.mergedEntries.begin(), d.mergedEntries.end(), place);
@@ -98,7 +90,7 @@ bool ZipArchive::compactMembers(bool& moved) {
         written = target;
         previousOffset = member.offset;
       }
-      central.SetUInt32Value(ZipEntry::kLocalHeaderOffset, static_cast<std::uint32_t>(written));
+      central.SetUInt32Value(ZipFormat::kCentralLocalHeaderOffset, static_cast<std::uint32_t>(written));
       Yield();
     }
     startOfDirInArchive = static_cast<std::int64_t>(written + length);
@@ -118,30 +110,32 @@ bool ZipArchive::compactMember(std::uint64_t from, std::uint64_t to, const Memor
                                std::uint64_t& length) {
   BinaryStream& stream = *d->zipStream;
   stream.SetPosition(from);
-  const std::string bytes = stream.Read(ZipConfig::ShortFileHeader::kSize);
-  if (bytes.size() < ZipConfig::ShortFileHeader::kSize) {
+  const std::string bytes = stream.Read(ZipFormat::kLocalHeaderSize);
+  if (bytes.size() < ZipFormat::kLocalHeaderSize) {
     errmsg = "Invalid Local File Header signature (archive appears to be severely corrupted)";
     return false;
   }
   MemoryBlock local = MemoryBlock::FromBytes(bytes);
   local.SetLittleEndian(true);
-  if (local.UInt32Value(0) != ZipConfig::kLocalHeaderSignature) {
+  if (local.UInt32Value(ZipFormat::kSignatureOffset) != ZipFormat::kLocalHeaderSignature) {
     errmsg = "Invalid Local File Header signature (archive appears to be severely corrupted)";
     return false;
   }
-  const std::uint16_t flags = local.UInt16Value(kLocalFlagsOffset);
-  const bool changed = (flags & ZipConfig::kDataDescriptorFlag) != 0;
+  const std::uint16_t flags = local.UInt16Value(ZipFormat::kLocalFlagsOffset);
+  const bool changed = (flags & ZipFormat::kDataDescriptorFlag) != 0;
   if (changed) {
-    local.SetUInt32Value(kLocalCrcOffset, central.UInt32Value(ZipEntry::kCrcOffset));
-    local.SetUInt32Value(kLocalCompressedSizeOffset, central.UInt32Value(ZipEntry::kCompressedSizeOffset));
-    local.SetUInt32Value(kLocalSizeOffset, central.UInt32Value(ZipEntry::kSizeOffset));
-    local.SetUInt16Value(kLocalFlagsOffset, flags & ~ZipConfig::kDataDescriptorFlag);
+    local.SetUInt32Value(ZipFormat::kLocalCrcOffset, central.UInt32Value(ZipFormat::kCentralCrcOffset));
+    local.SetUInt32Value(ZipFormat::kLocalCompressedSizeOffset,
+                         central.UInt32Value(ZipFormat::kCentralCompressedSizeOffset));
+    local.SetUInt32Value(ZipFormat::kLocalSizeOffset, central.UInt32Value(ZipFormat::kCentralSizeOffset));
+    local.SetUInt16Value(ZipFormat::kLocalFlagsOffset, flags & ~ZipFormat::kDataDescriptorFlag);
   }
-  const bool agree = local.UInt16Value(kLocalMethodOffset) == central.UInt16Value(ZipEntry::kMethodOffset) &&
-                     sameUInt32(local, kLocalCrcOffset, central, ZipEntry::kCrcOffset) &&
-                     sameUInt32(local, kLocalCompressedSizeOffset, central, ZipEntry::kCompressedSizeOffset) &&
-                     sameUInt32(local, kLocalSizeOffset, central, ZipEntry::kSizeOffset) &&
-                     (flags == central.UInt16Value(ZipEntry::kFlagsOffset) || d->isFakeEntry(central, flags));
+  const bool agree =
+      local.UInt16Value(ZipFormat::kLocalMethodOffset) == central.UInt16Value(ZipFormat::kCentralMethodOffset) &&
+      sameUInt32(local, ZipFormat::kLocalCrcOffset, central, ZipFormat::kCentralCrcOffset) &&
+      sameUInt32(local, ZipFormat::kLocalCompressedSizeOffset, central, ZipFormat::kCentralCompressedSizeOffset) &&
+      sameUInt32(local, ZipFormat::kLocalSizeOffset, central, ZipFormat::kCentralSizeOffset) &&
+      (flags == central.UInt16Value(ZipFormat::kCentralFlagsOffset) || d->isFakeEntry(central, flags));
   if (!agree) {
     errmsg = "File Headers mismatch (archive appears to be severely corrupted)";
     return false;
@@ -149,12 +143,13 @@ bool ZipArchive::compactMember(std::uint64_t from, std::uint64_t to, const Memor
   // A member starting inside the one before cannot move without destroying
   // bytes that are still to be read.
   if (to > from) throw RuntimeError("Members overlap");
-  const std::uint64_t rest = std::uint64_t{local.UInt16Value(kLocalNameLengthOffset)} +
-                             local.UInt16Value(kLocalExtraLengthOffset) + local.UInt32Value(kLocalCompressedSizeOffset);
+  const std::uint64_t rest = std::uint64_t{local.UInt16Value(ZipFormat::kLocalNameLengthOffset)} +
+                             local.UInt16Value(ZipFormat::kLocalExtraLengthOffset) +
+                             local.UInt32Value(ZipFormat::kLocalCompressedSizeOffset);
   if (to != from || changed) {
     moveMember(from, to, bytes, local.Bytes(), rest);
   }
-  length = ZipConfig::ShortFileHeader::kSize + rest;
+  length = ZipFormat::kLocalHeaderSize + rest;
   return true;
 }
 
@@ -163,14 +158,13 @@ bool ZipArchive::compactMember(std::uint64_t from, std::uint64_t to, const Memor
 // stays whole at its old place.
 void ZipArchive::moveMember(std::uint64_t from, std::uint64_t to, const std::string& oldHeader,
                             const std::string& newHeader, std::uint64_t rest) {
-  constexpr std::uint64_t kHeaderSize = ZipConfig::ShortFileHeader::kSize;
   std::uint64_t copied = 0;
   try {
     writeThrough(to, newHeader);
-    z_copy(from + kHeaderSize, to + kHeaderSize, rest, copied);
+    z_copy(from + ZipFormat::kLocalHeaderSize, to + ZipFormat::kLocalHeaderSize, rest, copied);
   } catch (const WriteFailure&) {
     d->zipStream->ClearWriteError();
-    copyBack(to + kHeaderSize, from + kHeaderSize, copied);
+    copyBack(to + ZipFormat::kLocalHeaderSize, from + ZipFormat::kLocalHeaderSize, copied);
     writeThrough(from, oldHeader);
     throw;
   }

@@ -10,13 +10,12 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 #include "zip/write/WriteFailure.h"
 
 namespace velmar {
 
 namespace {
-
-constexpr std::size_t kMaxCommentLength = 0xFFFF;
 
 // Collects the directory's bytes and writes them in chunks. A chunk smaller
 // than the stream's read/write window stays in the window until Flush, whose
@@ -205,15 +204,15 @@ bool ZipArchive::appendEntryRecord(ZipEntry& entry, std::string& records) {
   }
   MemoryBlock& header = entry.z_Header();
   const std::string extra = extraField->AsData();
-  if (extra.size() != header.UInt16Value(ZipEntry::kExtraLengthOffset)) {
+  if (extra.size() != header.UInt16Value(ZipFormat::kCentralExtraLengthOffset)) {
     errmsg = "Internal error (extra field length mismatch)";
     return false;
   }
   const std::string& name = entry.z_origEncodedName();
   const std::string& comment = entry.z_origEncodedComment();
-  header.SetUInt16Value(ZipEntry::kNameLengthOffset, static_cast<std::uint16_t>(name.size()));
-  header.SetUInt16Value(ZipEntry::kExtraLengthOffset, static_cast<std::uint16_t>(extra.size()));
-  header.SetUInt16Value(ZipEntry::kCommentLengthOffset, static_cast<std::uint16_t>(comment.size()));
+  header.SetUInt16Value(ZipFormat::kCentralNameLengthOffset, static_cast<std::uint16_t>(name.size()));
+  header.SetUInt16Value(ZipFormat::kCentralExtraLengthOffset, static_cast<std::uint16_t>(extra.size()));
+  header.SetUInt16Value(ZipFormat::kCentralCommentLengthOffset, static_cast<std::uint16_t>(comment.size()));
   records += header.Bytes();
   records += name;
   records += extra;
@@ -223,16 +222,16 @@ bool ZipArchive::appendEntryRecord(ZipEntry& entry, std::string& records) {
 
 // The counts keep their low 16 bits, size and offset their low 32 bits.
 std::string ZipArchive::endRecord(std::size_t count, std::uint64_t directorySize) const {
-  const std::size_t commentLength = std::min(comment_.size(), kMaxCommentLength);
-  MemoryBlock end(ZipConfig::kEndOfCentralDirSize);
-  end.SetUInt32Value(0, ZipConfig::kEndOfCentralDirSignature);
-  end.SetUInt16Value(kEndDiskNumberOffset, 0);
-  end.SetUInt16Value(kEndDirectoryDiskOffset, 0);
-  end.SetUInt16Value(kEndEntriesOnDiskOffset, static_cast<std::uint16_t>(count));
-  end.SetUInt16Value(kEndEntriesTotalOffset, static_cast<std::uint16_t>(count));
-  end.SetUInt32Value(kEndDirectorySizeOffset, static_cast<std::uint32_t>(directorySize));
-  end.SetUInt32Value(kEndDirectoryStartOffset, static_cast<std::uint32_t>(startOfDirInArchive));
-  end.SetUInt16Value(kEndCommentLengthOffset, static_cast<std::uint16_t>(commentLength));
+  const std::size_t commentLength = std::min(comment_.size(), ZipFormat::kMaxFieldLength);
+  MemoryBlock end(ZipFormat::kEndOfCentralDirSize);
+  end.SetUInt32Value(ZipFormat::kSignatureOffset, ZipFormat::kEndOfCentralDirSignature);
+  end.SetUInt16Value(ZipFormat::kEndDiskNumberOffset, 0);
+  end.SetUInt16Value(ZipFormat::kEndDirectoryDiskOffset, 0);
+  end.SetUInt16Value(ZipFormat::kEndEntriesOnDiskOffset, static_cast<std::uint16_t>(count));
+  end.SetUInt16Value(ZipFormat::kEndEntriesTotalOffset, static_cast<std::uint16_t>(count));
+  end.SetUInt32Value(ZipFormat::kEndDirectorySizeOffset, static_cast<std::uint32_t>(directorySize));
+  end.SetUInt32Value(ZipFormat::kEndDirectoryStartOffset, static_cast<std::uint32_t>(startOfDirInArchive));
+  end.SetUInt16Value(ZipFormat::kEndCommentLengthOffset, static_cast<std::uint16_t>(commentLength));
   return end.Bytes() + comment_.substr(0, commentLength);
 }
 

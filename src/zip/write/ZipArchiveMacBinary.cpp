@@ -13,6 +13,7 @@
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipEntry.h"
 #include "zip/ZipExtraField.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
@@ -22,14 +23,6 @@ using namespace MacBinaryLayout;
 
 // The low bit of the high Finder flags byte (on desk) means nothing on another disk.
 constexpr std::uint8_t kFinderFlagsHighMask = 0xFE;
-// Script byte of the extended Finder info: bit 7 says the script code in bits 0-6 is set.
-constexpr std::uint8_t kScriptGiven = 0x80;
-constexpr std::uint8_t kScriptMask = 0x7F;
-
-// ZipIt Macintosh extra field: id, data size, "ZPIT", [name], type, creator.
-constexpr std::size_t kBlockHeaderSize = 4;
-constexpr char kZipItSignature[] = "ZPIT";
-constexpr std::size_t kMaxZipItNameLength = 255;
 
 constexpr char kException[] = "Internal error (exception)";
 
@@ -75,8 +68,8 @@ MemoryBlock ZipArchive::z_makeMBHdr(std::uint64_t dataLength, std::uint32_t rsrc
   }
   // The name is kept in the script's encoding, as the reader decodes it.
   TextEncoding nameEncoding = TextEncoding::SystemFont();
-  if ((script & kScriptGiven) != 0) {
-    const TextEncoding scriptEncoding = TextEncoding::FromBase(script & kScriptMask);
+  if ((script & kMacScriptGiven) != 0) {
+    const TextEncoding scriptEncoding = TextEncoding::FromBase(script & kMacScriptMask);
     if (!scriptEncoding.IsNull()) nameEncoding = scriptEncoding;
   }
   const std::string nameBytes =
@@ -144,15 +137,16 @@ std::shared_ptr<ZipExtraField> ZipArchive::MakeZipExtraField(const FolderItem& i
 std::shared_ptr<ZipExtraField> ZipArchive::MakeZipExtraField(const std::string& type, const std::string& creator,
                                                              const std::string& name) {
   try {
-    const std::string nameBytes = d->encodeForZip(name).substr(0, kMaxZipItNameLength);
+    const std::string nameBytes = d->encodeForZip(name).substr(0, ZipFormat::kZipItMaxNameLength);
     const bool longForm = !nameBytes.empty();
-    const std::size_t total = kBlockHeaderSize + (sizeof kZipItSignature - 1) +
-                              (longForm ? 1 + nameBytes.size() : 0) + 2 * kMacCodeLength;
+    const std::size_t total =
+        ZipFormat::kZipItAfterSignatureOffset + (longForm ? 1 + nameBytes.size() : 0) + 2 * kMacCodeLength;
     MemoryBlock field(total);
-    field.SetUInt16Value(0, longForm ? ZipExtraField::kZipItLongId : ZipExtraField::kZipItShortId);
-    field.SetUInt16Value(2, static_cast<std::uint16_t>(total - kBlockHeaderSize));
-    field.SetStringValue(kBlockHeaderSize, kZipItSignature);
-    std::size_t at = kBlockHeaderSize + (sizeof kZipItSignature - 1);
+    field.SetUInt16Value(ZipFormat::kExtraBlockIdOffset, longForm ? ZipFormat::kZipItLongId : ZipFormat::kZipItShortId);
+    field.SetUInt16Value(ZipFormat::kExtraBlockSizeOffset,
+                         static_cast<std::uint16_t>(total - ZipFormat::kExtraBlockHeaderSize));
+    field.SetStringValue(ZipFormat::kExtraBlockHeaderSize, ZipFormat::kZipItSignature);
+    std::size_t at = ZipFormat::kZipItAfterSignatureOffset;
     if (longForm) {
       field.SetUInt8Value(at, static_cast<std::uint8_t>(nameBytes.size()));
       field.SetStringValue(at + 1, nameBytes);

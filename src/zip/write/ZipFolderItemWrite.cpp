@@ -13,6 +13,7 @@
 #include "zip/ZipEntry.h"
 #include "zip/ZipFolderItem.h"
 #include "zip/ZipFolderTree.h"
+#include "zip/ZipFormat.h"
 
 namespace velmar {
 
@@ -98,7 +99,7 @@ std::shared_ptr<ZipFolderItem> ZipFolderItem::CreateEmptyFolder(const std::strin
 }
 
 std::shared_ptr<ZipFolderItem> ZipFolderItem::StoreStringAsFile(const std::string& name, const std::string& bytes) {
-  if (bytes.size() > 0xFFFFFFFFu) {
+  if (bytes.size() > ZipFormat::kMaxZip32Value) {
     fail("The data is too large for a member");
     return nullptr;
   }
