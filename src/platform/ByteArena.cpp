@@ -1,3 +1,4 @@
+// Handing out byte ranges from large shared blocks.
 #include "platform/ByteArena.h"
 
 #include <utility>

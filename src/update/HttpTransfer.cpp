@@ -1,3 +1,4 @@
+// Making requests and judging finished replies, for the index fetch and the archive download.
 #include "update/HttpTransfer.h"
 
 #include <QNetworkReply>

@@ -1,3 +1,4 @@
+// The ".part" file of a download and its companion: writing, keeping for a resume, committing by rename.
 #include "update/PartFile.h"
 
 #include <fcntl.h>

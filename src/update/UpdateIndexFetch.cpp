@@ -1,3 +1,4 @@
+// The synchronous GET of the update index, with its time and size limits.
 #include "update/UpdateIndexFetch.h"
 
 #include <QEventLoop>

@@ -1,3 +1,4 @@
+// The update server's base URL: the build's default, --update-server and $VELMAR_UPDATE_SERVER.
 #include "update/UpdateServer.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The update checks: keys of the index, offering a program or installer update, the download settings.
 #include "update/cAutoUpdate.h"
 
 #include <QCoreApplication>

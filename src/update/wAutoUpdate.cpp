@@ -1,3 +1,4 @@
+// The download's progress window: title line, bar, megabytes received and "Abbruch".
 #include "update/wAutoUpdate.h"
 
 #include <QCloseEvent>

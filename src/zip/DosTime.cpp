@@ -1,3 +1,4 @@
+// Converting between seconds since 1970 and the DOS date and time words of ZIP headers.
 #include "zip/DosTime.h"
 
 #include <algorithm>

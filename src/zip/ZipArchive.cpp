@@ -1,3 +1,4 @@
+// ZipArchive: construction, entry lookup, names and name encodings, the archive stream.
 #include "zip/ZipArchive.h"
 
 #include <algorithm>

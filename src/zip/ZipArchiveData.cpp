@@ -1,3 +1,4 @@
+// The state an archive shares with its entries: name encoding and cleaning, lookup, AppleDouble pairing.
 #include "zip/ZipArchiveData.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Opening an archive: the end record, the central directory, the overlap check, AppleDouble pairing.
 #include <algorithm>
 #include <functional>
 #include <new>

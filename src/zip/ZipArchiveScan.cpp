@@ -1,3 +1,4 @@
+// The damaged-archive scan: members found from their local headers when the directory cannot be read.
 #include <algorithm>
 #include <string>
 #include <string_view>

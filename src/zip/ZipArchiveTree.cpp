@@ -1,3 +1,4 @@
+// The folder tree of an archive, built on first use.
 #include "zip/ZipArchive.h"
 #include "zip/ZipArchiveData.h"
 #include "zip/ZipFolderItem.h"

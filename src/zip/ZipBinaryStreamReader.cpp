@@ -1,3 +1,4 @@
+// Reading a member's deflate data as a gzip stream: prefix, the stored bytes, suffix.
 #include "zip/ZipBinaryStreamReader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The header records' fields, read and written in either byte order.
 #include "zip/ZipConfig.h"
 
 #include <type_traits>

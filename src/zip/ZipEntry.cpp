@@ -1,3 +1,4 @@
+// ZipEntry: one member's directory record, its names, sizes, times and attributes.
 #include "zip/ZipEntry.h"
 
 #include <algorithm>

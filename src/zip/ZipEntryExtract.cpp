@@ -1,3 +1,4 @@
+// Extracting one member to memory, to streams or into a folder, with its mode, time and Mac data.
 #include <fcntl.h>
 #include <sys/stat.h>
 

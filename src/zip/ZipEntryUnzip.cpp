@@ -1,3 +1,4 @@
+// The extraction engine: reads, inflates and checks a member's data and unwraps its Mac forms.
 #include <algorithm>
 #include <array>
 #include <memory>

@@ -1,3 +1,4 @@
+// A member's extra field: its bytes, the ZipIt Mac fields and the Unix times.
 #include "zip/ZipExtraField.h"
 
 #include <new>

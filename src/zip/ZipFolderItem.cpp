@@ -1,3 +1,4 @@
+// ZipFolderItem: a handle on one node of an archive's folder tree, with its sums and its extraction.
 #include "zip/ZipFolderItem.h"
 
 #include <span>

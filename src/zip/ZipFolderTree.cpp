@@ -1,3 +1,4 @@
+// Building an archive's folder tree: every node in one array, children found through a shared index.
 #include "zip/ZipFolderTree.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Where members and the directory lie, and the check that none overlap (the zip-bomb constructions).
 #include "zip/ZipMemberLayout.h"
 
 #include <algorithm>

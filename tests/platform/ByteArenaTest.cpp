@@ -1,3 +1,4 @@
+// Tests of the byte arena: ranges never overlap, large requests included.
 #include "platform/ByteArena.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Keeping the directory an archive last had on disk, and writing it back after a failed write.
 #include "zip/write/SavedDirectory.h"
 
 #include "platform/BinaryStream.h"

@@ -1,3 +1,4 @@
+// Adding files, links and folder trees from disk, and measuring what they would add.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,3 +1,4 @@
+// Compact: moving members down over the gaps left by removed ones, and back when a move fails.
 #include <algorithm>
 #include <memory>
 #include <optional>

@@ -1,3 +1,4 @@
+// Writing the central directory and end record, and putting the old ones back on failure.
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>

@@ -1,3 +1,4 @@
+// Mark, Rollback, removing and replacing entries, and the archive comment.
 #include <algorithm>
 #include <string>
 

@@ -1,3 +1,4 @@
+// Storing compressed member data into the archive stream, the gzip header and trailer left out.
 #include "zip/write/ZipBinaryStreamWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Writing below a folder node of an archive's tree: new folders, files and folder contents, deleting.
 #include <ctime>
 #include <optional>
 #include <span>

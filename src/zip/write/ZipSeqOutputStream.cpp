@@ -1,3 +1,4 @@
+// The forward-only archive output: writes go on in order, reading and seeking back are refused.
 #include "zip/write/ZipSeqOutputStream.h"
 
 #include <cerrno>
