@@ -158,7 +158,9 @@ void expectRow(const QWidget& window, const ControlRow& row) {
   const QWidget* control = find(window, row);
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->geometry(), row.geometry);
-  if (row.text != nullptr) EXPECT_EQ(textOf(*control).toStdString(), row.text);
+  if (row.text != nullptr) {
+    EXPECT_EQ(textOf(*control).toStdString(), row.text);
+  }
   EXPECT_EQ(control->font().pixelSize(), row.pixels);
   EXPECT_EQ(control->font().bold(), (row.style & kBold) != 0);
   EXPECT_EQ(control->font().underline(), (row.style & kUnderline) != 0);
