@@ -8,7 +8,7 @@
 
 #include "app/AppFolder.h"
 #include "app/Module1.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "support/qt/ScriptedDialogs.h"
 
 namespace velmar::test {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MacMetadataStore.h"
 
 namespace velmar {

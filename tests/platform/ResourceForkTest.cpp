@@ -6,7 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/ResourceFork.h"
 
 namespace velmar {

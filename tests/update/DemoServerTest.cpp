@@ -8,7 +8,7 @@
 #include "ByteRange.h"
 #include "DemoCatalogue.h"
 #include "Fault.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "support/ZipPeerChecks.h"
 #include "support/qt/LoopbackUpdateServer.h"
 #include "update/cAutoUpdate.h"

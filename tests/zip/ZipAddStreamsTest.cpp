@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MemoryBlock.h"
 #include "streams/FileReader.h"
 #include "streams/StringReader.h"

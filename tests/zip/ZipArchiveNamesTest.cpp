@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/TextEncoding.h"
 #include "support/ZipArchiveTestSupport.h"
 #include "support/ZipFixture.h"

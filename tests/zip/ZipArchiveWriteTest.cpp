@@ -8,7 +8,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MemoryBlock.h"
 #include "support/MacFixtures.h"
 #include "support/ZipArchiveTestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MemoryBlock.h"
 #include "streams/StringWriter.h"
 #include "support/MacFixtures.h"

@@ -12,7 +12,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
 #include "platform/MacMetadataStore.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "support/ZipFixture.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipEntry.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "support/ZipArchiveTestSupport.h"
 #include "support/ZipFixture.h"
 #include "support/ZipPeerChecks.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MemoryBlock.h"
 #include "platform/ResourceFork.h"
 #include "streams/StringReader.h"

@@ -11,7 +11,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MacMetadataStore.h"
 #include "platform/MemoryBlock.h"
 #include "streams/StringWriter.h"

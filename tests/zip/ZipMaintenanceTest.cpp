@@ -11,7 +11,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "streams/StringReader.h"
 #include "support/MacFixtures.h"
 #include "support/ZipArchiveTestSupport.h"

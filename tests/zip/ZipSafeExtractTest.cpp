@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "support/ZipArchiveTestSupport.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipEntry.h"

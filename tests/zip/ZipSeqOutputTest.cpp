@@ -10,7 +10,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MemoryBlock.h"
 #include "platform/TextEncoding.h"
 #include "streams/StringReader.h"

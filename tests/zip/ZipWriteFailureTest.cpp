@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/WriteFaultInjection.h"
 #include "support/NoiseBytes.h"
 #include "support/ZipArchiveTestSupport.h"

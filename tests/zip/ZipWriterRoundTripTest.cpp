@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/FolderItem.h"
-#include "platform/FolderItemTestSupport.h"
+#include "support/FolderItemTestSupport.h"
 #include "platform/MacMetadata.h"
 #include "platform/MacMetadataStore.h"
 #include "platform/TextEncoding.h"
